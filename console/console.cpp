@@ -1,0 +1,107 @@
+#include "console/console.hpp"
+
+#include "console/program_exit.hpp"
+#include "console/tone.hpp"
+
+namespace mirelka::console {
+
+namespace {
+// A BEL byte in a text: about a quarter of a second at 800 Hz.
+constexpr int kBellHz = 800;
+constexpr double kBellTicks = 4.5;
+// How long output may go unshown while the program works without pausing.
+constexpr auto kPresentInterval = std::chrono::milliseconds(40);
+}  // namespace
+
+Console::Console(ConsoleDevice& device, TonePlayer& tones)
+    : device_(device), tones_(tones), last_present_(std::chrono::steady_clock::now()) {}
+
+void Console::ClearScreen() { screen_.ClearScreen(); }
+
+void Console::SetColours(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    RaiseFailure(kFailureArgument, site::kSetColours);
+  }
+  screen_.SetAttribute(ColoursToAttribute(foreground, background));
+}
+
+void Console::MoveCursor(int row, int column) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    RaiseFailure(kFailureArgument, site::kMoveCursor);
+  }
+  screen_.MoveCursor(row, column);
+}
+
+void Console::WriteText(std::string_view text) {
+  BreakTest();
+  QueueBells(screen_.WriteText(text));
+}
+
+void Console::WriteChar(std::uint8_t byte) { QueueBells(screen_.PutByte(byte)); }
+
+void Console::EndLine() { screen_.EndLine(); }
+
+void Console::QueueBells(int count) {
+  for (int i = 0; i < count; ++i) PlayTone(kBellHz, kBellTicks);
+}
+
+void Console::PlayTone(int frequency, double ticks) {
+  if (!(ticks >= 0.0 && ticks <= kMaxToneTicks)) {
+    RaiseFailure(kFailureArgument, site::kPlayToneLength);
+  }
+  if (ticks == 0.0) {
+    tones_.Silence();
+    return;
+  }
+  if (frequency < kMinToneHz) RaiseFailure(kFailureArgument, site::kPlayToneFrequency);
+  if (tones_.Full()) Present();  // waiting for room is a pause: show what is there
+  tones_.Play(MakeTone(frequency, ticks));
+}
+
+void Console::TakeNews(InputNews news) {
+  if (news.break_key) break_pending_ = true;
+  if (news.input_ended) input_ended_ = true;
+}
+
+void Console::BreakTest() {
+  TakeNews(device_.PollInput(keys_));
+  if (!break_pending_) return;
+  break_pending_ = false;
+  keys_.clear();
+  EndProgram();
+}
+
+Key Console::WaitKey() {
+  for (;;) {
+    BreakTest();
+    if (!keys_.empty()) {
+      const Key key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    // With the key input over no key can come: end quietly, as on a break.
+    if (input_ended_) EndProgram();
+    Present();
+    TakeNews(device_.WaitInput(keys_));
+  }
+}
+
+std::string Console::ReadKey() { return std::string(1, static_cast<char>(WaitKey().code)); }
+
+void Console::SetCursorVisible(bool visible) { cursor_visible_ = visible; }
+
+void Console::Present() {
+  device_.Present(screen_, cursor_visible_);
+  last_present_ = std::chrono::steady_clock::now();
+}
+
+void Console::PresentIfDue() {
+  if (std::chrono::steady_clock::now() - last_present_ >= kPresentInterval) Present();
+}
+
+void Console::DrainTones() {
+  Present();
+  tones_.Drain();
+}
+
+}  // namespace mirelka::console

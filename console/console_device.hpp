@@ -1,0 +1,32 @@
+// What the console needs from the platform: a display that shows cells and a keyboard.
+// The terminal front end (terminal.hpp) is the real one; tests use a scripted one.
+#pragma once
+
+#include <deque>
+
+#include "console/key.hpp"
+#include "console/screen.hpp"
+
+namespace mirelka::console {
+
+// What arrived while the device was asked for input.
+struct InputNews {
+  bool break_key = false;    // Ctrl+Break: the break key or a break signal
+  bool input_ended = false;  // the key input is over (end of file, hang-up)
+};
+
+class ConsoleDevice {
+ public:
+  virtual ~ConsoleDevice() = default;
+  // Shows the screen as it stands (only what changed since the last call), with the
+  // display cursor at the console cursor when visible. Called at every pause.
+  virtual void Present(const Screen& screen, bool cursor_visible) = 0;
+  // Blocks until at least one key, a break or the end of input arrives; appends keys in
+  // the order typed.
+  virtual InputNews WaitInput(std::deque<Key>& keys) = 0;
+  // Does not block: appends keys already typed and reports a break. Cheap enough to call
+  // at every text write (the device may look at its input only now and then).
+  virtual InputNews PollInput(std::deque<Key>& keys) = 0;
+};
+
+}  // namespace mirelka::console

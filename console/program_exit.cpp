@@ -1,0 +1,11 @@
+#include "console/program_exit.hpp"
+
+namespace mirelka {
+
+void RaiseFailure(int number, FailurePosition position) {
+  throw Failure{number, number >= kFirstPositionlessFailure ? FailurePosition{0} : position};
+}
+
+void EndProgram() { throw ProgramEnd{}; }
+
+}  // namespace mirelka

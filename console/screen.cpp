@@ -1,0 +1,148 @@
+#include "console/screen.hpp"
+
+#include <algorithm>
+
+namespace mirelka::console {
+
+namespace {
+constexpr std::uint8_t kBlank = ' ';
+constexpr int kTabStop = 8;
+}  // namespace
+
+Screen::Screen() { cells_.fill(Cell{}); }
+
+void Screen::ClearScreen() {
+  cells_.fill(Cell{kBlank, attr_});
+  row_ = 1;
+  column_ = 1;
+  pending_ = false;
+}
+
+void Screen::MoveCursor(int row, int column) {
+  row_ = row;
+  column_ = column;
+  pending_ = false;
+}
+
+void Screen::PlaceStartCursor(int row, int column) {
+  MoveCursor(std::clamp(row, 1, kRows), std::clamp(column, 1, kColumns));
+  if (row_ == kRows) EndLine();
+}
+
+void Screen::Scroll() {
+  std::copy(cells_.begin() + kColumns, cells_.begin() + kScrollRows * kColumns, cells_.begin());
+  std::fill(cells_.begin() + (kScrollRows - 1) * kColumns, cells_.begin() + kScrollRows * kColumns,
+            Cell{kBlank, attr_});
+}
+
+// Column 1 of the next row; rows 24 and 25 scroll rows 1 to 24 and stay on (or go to) row 24.
+void Screen::NewLine() {
+  column_ = 1;
+  if (row_ < kScrollRows) {
+    ++row_;
+  } else {
+    Scroll();
+    row_ = kScrollRows;
+  }
+}
+
+void Screen::EndLine() {
+  if (pending_) {
+    Scroll();
+    pending_ = false;
+    row_ = kScrollRows;
+    column_ = 1;
+  }
+  NewLine();
+}
+
+// Stores one byte at the cursor and moves past it. Passing column 80 goes to the next row
+// on rows 1 to 23; on rows 24 and 25 it scrolls when more of the text follows, and
+// otherwise leaves the cursor in the pending line end so that a text ending at the bottom
+// right does not scroll until more output comes.
+void Screen::StoreAndAdvance(std::uint8_t byte, bool last) {
+  At(row_, column_) = Cell{byte, attr_};
+  if (column_ < kColumns) {
+    ++column_;
+  } else if (row_ < kScrollRows) {
+    ++row_;
+    column_ = 1;
+  } else if (last) {
+    pending_ = true;
+    row_ = kScrollRows;
+  } else {
+    Scroll();
+    row_ = kScrollRows;
+    column_ = 1;
+  }
+}
+
+int Screen::PutByte(std::uint8_t byte, bool last) {
+  if (pending_) {
+    Scroll();
+    pending_ = false;
+    row_ = kScrollRows;
+    column_ = 1;
+  }
+  switch (byte) {
+    case 7:
+      return 1;
+    case 9:
+      // Blanks up to and including the next column that is a multiple of 8; only the
+      // last of them can reach column 80, and it passes the edge as the tab's own byte.
+      for (bool final_blank = false; !final_blank;) {
+        final_blank = column_ % kTabStop == 0;
+        StoreAndAdvance(kBlank, final_blank && last);
+      }
+      return 0;
+    case 10:
+    case 13:
+      NewLine();
+      return 0;
+    case 11:
+      MoveCursor(1, 1);
+      return 0;
+    case 12:
+      ClearScreen();
+      return 0;
+    case 28:
+      if (column_ < kColumns) {
+        ++column_;
+      } else if (row_ < kScrollRows) {
+        ++row_;
+        column_ = 1;
+      }
+      return 0;
+    case 29:
+      if (column_ > 1) {
+        --column_;
+      } else if (row_ > 1) {
+        --row_;
+        column_ = kColumns;
+      }
+      return 0;
+    case 30:
+      if (row_ > 1) --row_;
+      return 0;
+    case 31:
+      if (row_ < kScrollRows) ++row_;
+      return 0;
+    default:
+      StoreAndAdvance(byte, last);
+      return 0;
+  }
+}
+
+int Screen::WriteText(std::string_view text) {
+  const auto n = static_cast<int>(text.size());
+  // Fit rule: a text of up to 80 characters that would run past column 80 starts on a new
+  // row. In the pending line end every text fits: its first byte scrolls to a fresh row.
+  if (n >= 1 && n <= kColumns && !pending_ && column_ + n - 1 > kColumns) EndLine();
+  int bells = 0;
+  for (int i = 0; i < n; ++i) {
+    bells += PutByte(static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), i == n - 1);
+  }
+  return bells;
+}
+
+}  // namespace mirelka::console

@@ -1,0 +1,17 @@
+#include "console/tone.hpp"
+
+#include <cmath>
+
+namespace mirelka::console {
+
+Tone MakeTone(int frequency, double ticks) {
+  const double rounded = std::round(ticks * 32.0);  // to the nearest 1/32 tick
+  const auto length = static_cast<std::uint32_t>(rounded < 1.0 ? 1.0 : rounded);
+  return Tone{frequency, kClockHz / static_cast<std::uint32_t>(frequency), length};
+}
+
+double ToneSeconds(const Tone& tone) {
+  return static_cast<double>(tone.length) * kCyclesPer32ndTick / kClockHz;
+}
+
+}  // namespace mirelka::console

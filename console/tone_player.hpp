@@ -1,0 +1,55 @@
+// The tone queue (256 tones, first in first out) and the tone player thread that sounds
+// them back to back through a ToneSink. Every change to the queue is made under one lock.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "console/tone.hpp"
+#include "console/tone_sink.hpp"
+
+namespace mirelka::console {
+
+inline constexpr std::size_t kToneQueueSize = 256;
+
+class TonePlayer {
+ public:
+  explicit TonePlayer(std::unique_ptr<ToneSink> sink);
+  ~TonePlayer();  // stops at once (silencing); call Drain first for a graceful end
+  TonePlayer(const TonePlayer&) = delete;
+  TonePlayer& operator=(const TonePlayer&) = delete;
+
+  // Appends a tone and returns without waiting for it to sound; waits for room while
+  // 256 tones are queued.
+  void Play(const Tone& tone);
+  // True when Play would have to wait for room.
+  bool Full() const;
+  // Silences the speaker at once and drops every queued tone.
+  void Silence();
+  // Waits until the queue is empty and the last tone has been heard.
+  void Drain();
+
+ private:
+  void Run();
+
+  std::unique_ptr<ToneSink> sink_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Tone> queue_;  // at most kToneQueueSize tones, oldest first
+  bool sounding_ = false;   // the player has taken a tone and not yet finished it
+  bool stopping_ = false;
+  unsigned generation_ = 0;  // bumped by Silence so the player drops the tone it took
+  std::thread thread_;
+};
+
+// The sink for this machine: the sound device through ALSA when one can be opened,
+// otherwise silence that keeps the tones' timing. Never fails, never prints.
+std::unique_ptr<ToneSink> OpenDefaultToneSink();
+// Silence that keeps the tones' timing.
+std::unique_ptr<ToneSink> MakeSilentToneSink();
+
+}  // namespace mirelka::console

@@ -1,0 +1,22 @@
+// Where tones are sounded: the sound device, or silence that keeps the timing.
+#pragma once
+
+#include "console/tone.hpp"
+
+namespace mirelka::console {
+
+// Used by the tone player's thread only, apart from Interrupt.
+class ToneSink {
+ public:
+  virtual ~ToneSink() = default;
+  // Sounds one tone for its whole length and returns when it has been handed on in full
+  // (a device may still hold a short buffer of it); the next tone follows without a gap.
+  // Returns early after Interrupt.
+  virtual void Sound(const Tone& tone) = 0;
+  // Waits until everything sounded has been heard; the speaker is then silent.
+  virtual void Finish() = 0;
+  // Any thread: cut the tone that is sounding and drop what the device holds.
+  virtual void Interrupt() = 0;
+};
+
+}  // namespace mirelka::console

@@ -1,0 +1,32 @@
+// What the listing and summary screens look like: the bars, the listing rows, the
+// page-full prompt and the summary line, with their colours, rows and tones.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+
+namespace mirelka::lookup {
+
+// " MIRELKA" and blanks: exactly 80 characters, white on red.
+extern const std::string kTitleBar;
+// The information line on row 25: exactly 80 characters, white on red.
+extern const std::string kFooterBar;
+// "      ■ TASTE ■" in code page 437.
+extern const std::string kPageFullPrompt;
+
+// The first listing page: cleared twice, title bar, footer bar, cursor at row 3.
+void DrawFirstPage(console::Console& console);
+// One listing row: five blanks and the line as one text, red on light grey, then EndLine.
+void ListLine(console::Console& console, std::string_view line);
+// The 200 Hz tone, the prompt two rows below the last listing row, and any key.
+void PageFullPrompt(console::Console& console);
+// A new page after the key: cleared, footer bar, then title bar, cursor at row 3.
+void DrawNewPage(console::Console& console);
+// The 2000 Hz tone, then the summary line in blue on light grey two rows further down,
+// then any key.
+void SummaryLine(console::Console& console, std::int16_t match_count);
+
+}  // namespace mirelka::lookup

@@ -1,0 +1,57 @@
+#include "tests/support/scripted_device.hpp"
+
+namespace mirelka::testing {
+
+void ScriptedDevice::AddKeys(std::initializer_list<console::Key> keys) {
+  script_.insert(script_.end(), keys.begin(), keys.end());
+}
+
+void ScriptedDevice::AddText(std::string_view bytes) {
+  for (char c : bytes) script_.push_back(console::Key{static_cast<std::uint8_t>(c), 0});
+}
+
+void ScriptedDevice::Present(const console::Screen& screen, bool cursor_visible) {
+  ++presents;
+  shown = screen.AllCells();
+  shown_cursor_visible = cursor_visible;
+}
+
+console::InputNews ScriptedDevice::WaitInput(std::deque<console::Key>& keys) {
+  ++waits;
+  if (break_at_wait_) {
+    break_at_wait_ = false;
+    return {.break_key = true};
+  }
+  if (script_.empty()) return {.input_ended = true};
+  keys.push_back(script_.front());
+  script_.pop_front();
+  return {};
+}
+
+console::InputNews ScriptedDevice::PollInput(std::deque<console::Key>&) {
+  ++polls_;
+  if (polls_ == break_at_poll_) return {.break_key = true};
+  return {};
+}
+
+TestConsole::TestConsole()
+    : tones(std::make_shared<std::vector<console::Tone>>()),
+      player(std::make_unique<RecordingToneSink>(tones)),
+      console(device, player) {}
+
+const std::vector<console::Tone>& TestConsole::Tones() {
+  player.Drain();
+  return *tones;
+}
+
+std::string RowText(const console::Cells& cells, int row) {
+  std::string text;
+  for (int column = 1; column <= console::kColumns; ++column) {
+    text.push_back(static_cast<char>(cells[static_cast<std::size_t>((row - 1) * console::kColumns + column - 1)].ch));
+  }
+  return text;
+}
+
+std::string RowText(const console::Screen& screen, int row) { return RowText(screen.AllCells(), row); }
+
+}  // namespace mirelka::testing

@@ -1,0 +1,72 @@
+// A console device for tests: keys come from a script, Present counts pauses and keeps a
+// copy of the cells shown, and a break can be scripted at a key wait or a text write.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/console_device.hpp"
+#include "console/tone_player.hpp"
+
+namespace mirelka::testing {
+
+class ScriptedDevice : public console::ConsoleDevice {
+ public:
+  // Keys handed out one per WaitInput; when they run out the input ends.
+  void AddKeys(std::initializer_list<console::Key> keys);
+  void AddText(std::string_view bytes);  // each byte a key with scan code 0
+  // A break arrives at the `n`th (1-based) call of PollInput from now on.
+  void BreakAtPoll(int n) { break_at_poll_ = polls_ + n; }
+  // A break arrives instead of the next key wait's key.
+  void BreakAtNextWait() { break_at_wait_ = true; }
+  // Called at each WaitInput before a key is handed out (lets a test look at the screen).
+  std::function<void(const console::Screen&)> on_wait;
+
+  void Present(const console::Screen& screen, bool cursor_visible) override;
+  console::InputNews WaitInput(std::deque<console::Key>& keys) override;
+  console::InputNews PollInput(std::deque<console::Key>& keys) override;
+
+  int presents = 0;
+  int waits = 0;
+  console::Cells shown{};
+  bool shown_cursor_visible = false;
+
+ private:
+  std::deque<console::Key> script_;
+  int polls_ = 0;
+  int break_at_poll_ = -1;
+  bool break_at_wait_ = false;
+};
+
+// Sounds nothing and takes no time; remembers each tone and when Play returned.
+class RecordingToneSink : public console::ToneSink {
+ public:
+  explicit RecordingToneSink(std::shared_ptr<std::vector<console::Tone>> played)
+      : played_(std::move(played)) {}
+  void Sound(const console::Tone& tone) override { played_->push_back(tone); }
+  void Finish() override {}
+  void Interrupt() override {}
+
+ private:
+  std::shared_ptr<std::vector<console::Tone>> played_;
+};
+
+// A console over a scripted device with tones recorded, for tests of the lookup program.
+struct TestConsole {
+  TestConsole();
+  ScriptedDevice device;
+  std::shared_ptr<std::vector<console::Tone>> tones;
+  console::TonePlayer player;
+  console::Console console;
+  // Tones sounded so far (waits for the player to finish what is queued).
+  const std::vector<console::Tone>& Tones();
+};
+
+// The cell row `row` (1-based) as text, every code taken as it is.
+std::string RowText(const console::Screen& screen, int row);
+std::string RowText(const console::Cells& cells, int row);
+
+}  // namespace mirelka::testing
