@@ -9,6 +9,9 @@ namespace {
 // A BEL byte in a text: about a quarter of a second at 800 Hz.
 constexpr int kBellHz = 800;
 constexpr double kBellTicks = 4.5;
+// Frequencies are 16-bit values; anything higher cannot be meant and would make the
+// period shorter than the clock allows.
+constexpr int kMaxToneHz = 32767;
 // How long output may go unshown while the program works without pausing.
 constexpr auto kPresentInterval = std::chrono::milliseconds(40);
 }  // namespace
@@ -53,7 +56,9 @@ void Console::PlayTone(int frequency, double ticks) {
     tones_.Silence();
     return;
   }
-  if (frequency < kMinToneHz) RaiseFailure(kFailureArgument, site::kPlayToneFrequency);
+  if (frequency < kMinToneHz || frequency > kMaxToneHz) {
+    RaiseFailure(kFailureArgument, site::kPlayToneFrequency);
+  }
   if (tones_.Full()) Present();  // waiting for room is a pause: show what is there
   tones_.Play(MakeTone(frequency, ticks));
 }

@@ -134,13 +134,16 @@ int Screen::PutByte(std::uint8_t byte, bool last) {
 }
 
 int Screen::WriteText(std::string_view text) {
-  const auto n = static_cast<int>(text.size());
+  const std::size_t n = text.size();
   // Fit rule: a text of up to 80 characters that would run past column 80 starts on a new
   // row. In the pending line end every text fits: its first byte scrolls to a fresh row.
-  if (n >= 1 && n <= kColumns && !pending_ && column_ + n - 1 > kColumns) EndLine();
+  constexpr auto kWidth = static_cast<std::size_t>(kColumns);
+  if (n >= 1 && n <= kWidth && !pending_ && static_cast<std::size_t>(column_) - 1 + n > kWidth) {
+    EndLine();
+  }
   int bells = 0;
-  for (int i = 0; i < n; ++i) {
-    bells += PutByte(static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), i == n - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    bells += PutByte(static_cast<std::uint8_t>(text[i]), i + 1 == n);
   }
   return bells;
 }

@@ -1,1 +1,62 @@
-// placeholder
+#include "lookup/prompt.hpp"
+
+#include <cstdint>
+#include <string_view>
+
+#include "lookup/line_editor.hpp"
+#include "lookup/screens.hpp"
+
+namespace mirelka::lookup {
+
+namespace {
+
+constexpr int kRed = 4;
+constexpr int kLightGrey = 7;
+constexpr int kWhite = 15;
+constexpr int kYellow = 14;
+
+// The prompt window: rows 2 to 4, columns 6 to 75, bright white on light grey, a single
+// frame and a shadow to the right and below.
+constexpr int kWindowTop = 2;
+constexpr int kWindowLeft = 6;
+constexpr int kWindowHeight = 3;
+constexpr int kWindowWidth = 70;
+constexpr int kWindowAttribute = 0x7F;
+constexpr int kFrameStyle = 1;
+constexpr int kShadowSide = 2;
+
+// "ORT:" stands in columns 18 to 21; typing starts two columns after it.
+constexpr std::string_view kLabel = "        ORT: ";
+constexpr int kLabelRow = 3;
+constexpr int kLabelColumn = 10;
+constexpr std::uint8_t kLabelAttribute = 0x74;
+constexpr int kInputRow = 3;
+constexpr int kInputColumn = 23;
+
+}  // namespace
+
+std::string AskSearchText(console::Console& console, WindowStack& windows) {
+  console.ClearScreen();
+  console.SetColours(kRed, kLightGrey);
+  console.ClearScreen();
+  console.SetColours(kWhite, kRed);
+  console.WriteText(kTitleBar);
+
+  windows.OpenWindow(console.screen(), kWindowTop, kWindowLeft, kWindowHeight, kWindowWidth,
+                     kWindowAttribute, kFrameStyle, kShadowSide);
+  WriteAt(console.screen(), kLabelRow, kLabelColumn, kLabel, kLabelAttribute);
+  console.MoveCursor(kInputRow, kInputColumn);
+  console.SetColours(kYellow, kLightGrey);
+
+  // A break while typing ends the program here, with the window left on the screen.
+  std::string text = TakeField(EditLine(console));
+
+  windows.CloseWindow(console.screen());
+  // Cleared in yellow on light grey first, as the colours stand after typing.
+  console.ClearScreen();
+  console.SetColours(kRed, kLightGrey);
+  console.ClearScreen();
+  return text;
+}
+
+}  // namespace mirelka::lookup

@@ -1,1 +1,104 @@
-// placeholder
+#include "lookup/screens.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "console/number_text.hpp"
+
+namespace mirelka::lookup {
+
+namespace {
+
+// Colours as foreground/background.
+constexpr int kRed = 4;
+constexpr int kLightGrey = 7;
+constexpr int kWhite = 15;
+constexpr int kBlue = 1;
+
+constexpr int kPageToneHz = 200;
+constexpr double kPageToneTicks = 1;
+constexpr int kSummaryToneHz = 2000;
+constexpr double kSummaryToneTicks = 2;
+
+constexpr std::string_view kTitleText =
+    " MIRELKA                                                                        ";
+// Code page 437; 0xFE is the small block. What the user needs to know on a terminal: any
+// key goes on, Ctrl+\ ends at once (Ctrl+C is an ordinary key here).
+constexpr std::string_view kFooterText =
+    " Suche im Ortsverzeichnis GEO.###  \xfe  Taste: weiter  \xfe  Strg+\\: Abbruch         ";
+constexpr std::string_view kPromptText = "      \xfe TASTE \xfe";
+
+// Both bars fill their row exactly: a longer footer bar would scroll rows 1 to 24.
+static_assert(kTitleText.size() == console::kColumns);
+static_assert(kFooterText.size() == console::kColumns);
+static_assert(kPromptText.size() == 15);
+
+constexpr std::string_view kListIndent = "     ";
+constexpr std::string_view kSummaryHead = "     \xfe";
+constexpr std::string_view kSummaryTail = " ZUORDNUNG(EN) \xfe SUCHE BEENDET \xfe";
+
+void WriteBar(console::Console& console, std::string_view bar) {
+  console.SetColours(kWhite, kRed);
+  console.WriteText(bar);
+}
+
+}  // namespace
+
+const std::string kTitleBar{kTitleText};
+const std::string kFooterBar{kFooterText};
+const std::string kPageFullPrompt{kPromptText};
+
+void DrawFirstPage(console::Console& console) {
+  console.ClearScreen();
+  console.SetColours(kRed, kLightGrey);
+  console.ClearScreen();
+  WriteBar(console, kTitleBar);
+  console.MoveCursor(25, 1);
+  WriteBar(console, kFooterBar);
+  // Row 2 stays empty; the first listing row goes to row 3.
+  console.MoveCursor(2, 1);
+  console.EndLine();
+}
+
+void ListLine(console::Console& console, std::string_view line) {
+  console.SetColours(kRed, kLightGrey);
+  // One text, so that the fit rule sees the whole row. A line of up to 8174 bytes with
+  // its indent is shown whole: the listing row is only ever written, never kept.
+  std::string row;
+  row.reserve(kListIndent.size() + line.size());
+  row.append(kListIndent).append(line);
+  console.WriteText(row);
+  console.EndLine();
+}
+
+void PageFullPrompt(console::Console& console) {
+  console.PlayTone(kPageToneHz, kPageToneTicks);
+  // In the colours of the last listing row.
+  console.EndLine();
+  console.WriteText(kPageFullPrompt);
+  console.EndLine();
+  console.ReadKey();
+}
+
+void DrawNewPage(console::Console& console) {
+  console.ClearScreen();
+  console.MoveCursor(25, 1);
+  WriteBar(console, kFooterBar);
+  console.MoveCursor(1, 1);
+  WriteBar(console, kTitleBar);
+  console.MoveCursor(3, 1);
+}
+
+void SummaryLine(console::Console& console, std::int16_t match_count) {
+  console.PlayTone(kSummaryToneHz, kSummaryToneTicks);
+  console.SetColours(kBlue, kLightGrey);
+  console.EndLine();
+  std::string text{kSummaryHead};
+  text += console::NumberText(match_count);
+  text += kSummaryTail;
+  console.WriteText(text);
+  console.EndLine();
+  console.ReadKey();
+}
+
+}  // namespace mirelka::lookup

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need; installs only
+# what is missing, so a machine that has them all is left alone.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config      # the toolchain
+  libasound2-dev                        # sound output through ALSA
+  libgtest-dev libgmock-dev             # unit tests
+  libbenchmark-dev                      # benchmarks
+  clang libclang-rt-14-dev              # sanitizer build and the fuzz target
+  clang-format                          # one code style
+  tmux python3                          # end-to-end tests in a real terminal
+  ripgrep                               # benchmark peer
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" </dev/null
+fi

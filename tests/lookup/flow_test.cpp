@@ -1,0 +1,253 @@
+#include "lookup/flow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/program_exit.hpp"
+#include "tests/support/memory_source.hpp"
+#include "tests/support/scripted_device.hpp"
+
+namespace mirelka::lookup {
+namespace {
+
+using console::Key;
+using testing::RowText;
+
+constexpr std::uint8_t kGround = 0x74;   // red on light grey
+constexpr std::uint8_t kBar = 0x4F;      // white on red
+constexpr std::uint8_t kSummary = 0x71;  // blue on light grey
+
+// The gazetteer's bytes from lines joined with CR LF (and a last CR LF).
+std::string Gazetteer(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+std::vector<std::string> Places(int count, const std::string& stem = "Bonn") {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) lines.push_back(stem + " " + std::to_string(i));
+  return lines;
+}
+
+std::string Summary(int count) {
+  return "     \xfe " + std::to_string(count) + " ZUORDNUNG(EN) \xfe SUCHE BEENDET \xfe";
+}
+
+// One run of the lookup on the cell model; keys come from `keys`, and the run ends at
+// the first key wait after they are used up (or at the summary's key).
+struct Run {
+  testing::TestConsole tc;
+  int opened = 0;
+  std::optional<Failure> failure;
+
+  void Go(const std::string& command_line, const std::string& gazetteer) {
+    const GazetteerOpener open = [this, gazetteer] {
+      ++opened;
+      return std::make_unique<testing::MemorySource>(gazetteer);
+    };
+    try {
+      RunLookup(tc.console, command_line, open);
+    } catch (const ProgramEnd&) {
+    } catch (const Failure& f) {
+      failure = f;
+    }
+  }
+  const console::Screen& screen() const { return tc.console.screen(); }
+  std::string Row(int row) const { return RowText(screen(), row); }
+  // The row's text without its trailing blanks.
+  std::string Text(int row) const {
+    std::string text = Row(row);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  }
+  int PageFullTones() {
+    int n = 0;
+    for (const auto& tone : tc.Tones()) n += tone.frequency == 200 ? 1 : 0;
+    return n;
+  }
+};
+
+TEST(Flow, RowsAndSummaryPlaceByNumberOfMatches) {
+  const struct {
+    int matches;
+    int others_after;  // lines after the last match that do not match
+    int summary_row;
+    int page_full_prompts;
+  } cases[] = {
+      {0, 3, 4, 0},    // nothing matches: row 3 stays empty
+      {3, 0, 7, 0},    // rows 3 to 5
+      {19, 0, 23, 0},  // a full page and the end of the file: no prompt
+      {19, 1, 4, 1},   // a further line makes the page change; the new page stays empty
+      {20, 0, 4, 1},   // the 20th match is row 3 of page 2
+      {38, 0, 23, 1},
+      {39, 0, 4, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.matches);
+    std::vector<std::string> lines = Places(c.matches);
+    for (int i = 0; i < c.others_after; ++i) lines.push_back("Köln");
+    Run run;
+    for (int i = 0; i < c.page_full_prompts; ++i) run.tc.device.AddKeys({Key{'x', 0}});
+    run.tc.device.AddKeys({Key{13, 0}});
+    run.Go("bonn", Gazetteer(lines));
+    ASSERT_FALSE(run.failure);
+    EXPECT_EQ(run.Text(c.summary_row), Summary(c.matches));
+    EXPECT_EQ(run.screen().At(c.summary_row, 1).attr, kSummary);
+    EXPECT_EQ(run.PageFullTones(), c.page_full_prompts);
+    EXPECT_EQ(run.screen().Row(), c.summary_row + 1);
+    // The last page lists the matches after the last full page, from row 3 on.
+    const int on_last_page = c.matches - 19 * c.page_full_prompts;
+    for (int i = 1; i <= on_last_page; ++i) {
+      EXPECT_EQ(run.Text(2 + i),
+                "     Bonn " + std::to_string(19 * c.page_full_prompts + i));
+    }
+    EXPECT_EQ(run.Text(1), " MIRELKA");
+    EXPECT_EQ(run.screen().At(1, 80).attr, kBar);
+    EXPECT_EQ(run.screen().At(25, 80).attr, kBar);
+  }
+}
+
+TEST(Flow, PageFullPromptWaitsBeforeTheLineAfterTheNineteenth) {
+  std::vector<std::string> lines = Places(19);
+  lines.push_back("Bonn 20");
+  Run run;
+  std::vector<std::string> at_wait;
+  run.tc.device.on_wait = [&](const console::Screen& s) {
+    at_wait.push_back(RowText(s, 21) + "|" + RowText(s, 23));
+  };
+  run.tc.device.AddKeys({Key{0, console::scan::kF1}, Key{13, 0}});
+  run.Go("BONN", Gazetteer(lines));
+  ASSERT_EQ(at_wait.size(), 2u);
+  // At the page-full prompt: the 19th row at row 21, the prompt at row 23.
+  EXPECT_EQ(at_wait[0].substr(0, 12), "     Bonn 19");
+  EXPECT_EQ(at_wait[0].substr(81, 15), "      \xfe TASTE \xfe");
+  // After the key: the line read before the page change heads the new page.
+  EXPECT_EQ(run.Text(3), "     Bonn 20");
+  EXPECT_EQ(run.Text(5), Summary(20));
+  EXPECT_EQ(run.screen().At(23, 1).attr, kGround);
+}
+
+TEST(Flow, LettersAndUmlautsMatchInEitherCase) {
+  // Code page 437: ü is 0x81, Ü 0x9A.
+  const std::string gazetteer = Gazetteer({"M\x81nchen 48", "M\x9aNCHEN", "Muenchen", "Bonn"});
+  for (const std::string command_line : {"m\x81nchen", "M\x9aNCHEN", "M\x81nChEn"}) {
+    SCOPED_TRACE(command_line);
+    Run run;
+    run.tc.device.AddKeys({Key{13, 0}});
+    run.Go(command_line, gazetteer);
+    EXPECT_EQ(run.Text(3), "     M\x81nchen 48");
+    EXPECT_EQ(run.Text(4), "     M\x9aNCHEN");
+    EXPECT_EQ(run.Text(6), Summary(2));
+  }
+}
+
+TEST(Flow, LongLinesTakeMoreRowsButCountAsOne) {
+  const std::string seventy_five = "Bonn" + std::string(71, '.');
+  const std::string ninety = "Bonn" + std::string(86, '-');
+  Run run;
+  run.tc.device.AddKeys({Key{13, 0}});
+  run.Go("BONN", Gazetteer({seventy_five, ninety, "Bonn"}));
+  // 80 characters fill row 3; the EndLine after them leaves row 4 empty.
+  EXPECT_EQ(run.Row(3), "     " + seventy_five);
+  EXPECT_EQ(run.Text(4), "");
+  // 95 characters: row 5 and 15 on row 6.
+  EXPECT_EQ(run.Row(5), "     " + ninety.substr(0, 75));
+  EXPECT_EQ(run.Text(6), ninety.substr(75));
+  EXPECT_EQ(run.Text(7), "     Bonn");
+  EXPECT_EQ(run.Text(9), Summary(3));
+}
+
+TEST(Flow, LongestLinesAreListedWithTheirBlanks) {
+  // A valid line of 8174 bytes is listed whole, five blanks before it.
+  const std::string longest = "Bonn" + std::string(8170, 'x');
+  Run run;
+  run.tc.device.AddKeys({Key{13, 0}});
+  run.Go("bonn", Gazetteer({longest}));
+  EXPECT_FALSE(run.failure);
+  EXPECT_EQ(run.Text(24), Summary(1));
+}
+
+TEST(Flow, OverLongLineFailsWhereItIsReadEvenAtAPageChange) {
+  std::vector<std::string> lines = Places(19);
+  lines.push_back(std::string(8175, 'x'));
+  Run run;
+  run.tc.device.AddKeys({Key{'x', 0}, Key{13, 0}});
+  run.Go("bonn", Gazetteer(lines));
+  ASSERT_TRUE(run.failure);
+  EXPECT_EQ(run.failure->number, 15);
+  // The line fails while it is read, before the page change: no tone, no prompt.
+  EXPECT_EQ(run.PageFullTones(), 0);
+  EXPECT_EQ(run.Text(23), "");
+}
+
+TEST(Flow, EmptyCommandLineAsksAndEnterAloneGoesToTheSummary) {
+  Run run;
+  run.tc.device.AddKeys({Key{13, 0}, Key{13, 0}});
+  run.Go("", "");
+  EXPECT_EQ(run.opened, 0);
+  EXPECT_EQ(run.Text(2), Summary(0));
+  for (int row = 1; row <= 25; ++row) {
+    if (row != 2) EXPECT_EQ(run.Text(row), "") << row;
+  }
+  EXPECT_EQ(run.screen().At(1, 1).attr, kGround);
+  EXPECT_EQ(run.screen().At(25, 80).attr, kGround);
+  ASSERT_FALSE(run.tc.Tones().empty());
+  EXPECT_EQ(run.tc.Tones().back().frequency, 2000);
+}
+
+TEST(Flow, TypedSearchTextFindsCapitals) {
+  Run run;
+  run.tc.device.AddText("  k\x94ln\r");  // two blanks, then köln typed
+  run.tc.device.AddKeys({Key{13, 0}});
+  run.Go("", Gazetteer({"K\x99LN", "K\x94ln am Rhein", "Bonn"}));
+  EXPECT_EQ(run.opened, 1);
+  EXPECT_EQ(run.Text(3), "     K\x99LN");
+  EXPECT_EQ(run.Text(4), "     K\x94ln am Rhein");
+  EXPECT_EQ(run.Text(6), Summary(2));
+}
+
+TEST(Flow, BreakDuringTheScanEndsAtTheNextListedLineWithoutWritingIt) {
+  Run run;
+  run.tc.device.AddKeys({Key{13, 0}});
+  // Title and footer are the first two texts; the first listed line is the third.
+  run.tc.device.BreakAtPoll(3);
+  run.Go("bonn", Gazetteer(Places(3)));
+  EXPECT_FALSE(run.failure);
+  EXPECT_EQ(run.Text(3), "");
+  EXPECT_EQ(run.tc.device.waits, 0);
+}
+
+TEST(Flow, TheMatchAfter32767IsFailureSixBeforeItIsListed) {
+  const int pages = 32767 / 19 + 1;
+  Run run;
+  for (int i = 0; i < pages; ++i) run.tc.device.AddKeys({Key{' ', 0}});
+  std::string bytes;
+  for (int i = 0; i < 32768; ++i) bytes += "Bonn\r\n";
+  run.Go("bonn", bytes);
+  ASSERT_TRUE(run.failure);
+  EXPECT_EQ(run.failure->number, 6);
+  EXPECT_NE(run.failure->position, 0);
+  // 32767 = 1724 full pages and 11 rows: the 32768th line never shows.
+  EXPECT_EQ(run.Text(13), "     Bonn");
+  EXPECT_EQ(run.Text(14), "");
+}
+
+TEST(Flow, MissingGazetteerFailsAfterTheListingScreen) {
+  testing::TestConsole tc;
+  const GazetteerOpener open = [] () -> std::unique_ptr<ByteSource> {
+    RaiseFailure(53, site::kOpenGazetteer);
+  };
+  try {
+    RunLookup(tc.console, "BONN", open);
+    FAIL();
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number, 53);
+  }
+  EXPECT_EQ(RowText(tc.console.screen(), 1).substr(0, 8), " MIRELKA");
+  EXPECT_EQ(tc.console.screen().Row(), 3);
+}
+
+}  // namespace
+}  // namespace mirelka::lookup
