@@ -35,14 +35,21 @@ class TonePlayer {
 
  private:
   void Run();
+  // Calls the sink's Finish with the lock given up; the speaker is silent afterwards.
+  void FinishSink(std::unique_lock<std::mutex>& lock);
 
   std::unique_ptr<ToneSink> sink_;
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Tone> queue_;  // at most kToneQueueSize tones, oldest first
-  bool sounding_ = false;   // the player has taken a tone and not yet finished it
+  std::condition_variable changed_;  // any change below; both sides wait on it
+  std::deque<Tone> queue_;           // at most kToneQueueSize tones, oldest first
+  bool sounding_ = false;            // the player has taken a tone and not yet finished it
+  // The sink has been given a tone since its last Finish (it may still be heard).
+  bool active_ = false;
+  // Silence interrupted the sink; it must be finished before it sounds again, so that
+  // the interruption cannot cut a later tone.
+  bool cut_pending_ = false;
+  bool drain_waiting_ = false;  // Drain waits: finish at once instead of after the idle time
   bool stopping_ = false;
-  unsigned generation_ = 0;  // bumped by Silence so the player drops the tone it took
   std::thread thread_;
 };
 

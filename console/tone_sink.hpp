@@ -6,6 +6,10 @@
 namespace mirelka::console {
 
 // Used by the tone player's thread only, apart from Interrupt.
+//
+// An interruption sticks until the next Finish: a Sound that starts after Interrupt (the
+// player took the tone just before the silence) returns at once as well. The player
+// therefore calls Finish after every Interrupt before it sounds the next tone.
 class ToneSink {
  public:
   virtual ~ToneSink() = default;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "console/program_exit.hpp"
 #include "lookup/gazetteer_reader.hpp"
 
 namespace mirelka::lookup {
@@ -23,6 +24,11 @@ class GazetteerFile final : public ByteSource {
 
  private:
   int fd_ = -1;
+  bool first_read_done_ = false;
 };
+
+// One read(2) from `fd`, retried when a signal interrupts it; any other error raises the
+// failure number for its errno at `position`. Returns the bytes read (0 at the end).
+std::size_t ReadDescriptor(int fd, char* buffer, std::size_t size, FailurePosition position);
 
 }  // namespace mirelka::lookup

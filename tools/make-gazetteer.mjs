@@ -25,8 +25,8 @@
 //
 // A summary (places read, written, transliterated, skipped) goes to stderr.
 
-import { readFileSync, writeFileSync } from 'node:fs';
-import { pathToFileURL } from 'node:url';
+import {readFileSync, writeFileSync} from 'node:fs';
+import {pathToFileURL} from 'node:url';
 
 export const COUNTRY = 'DE';
 export const NAME_WIDTH = 40;
@@ -35,15 +35,14 @@ export const MAX_LINE_BYTES = 74;
 // The upper half of code page 437, bytes 0x80 to 0xFF in order. The lower
 // half is used only for 0x20 to 0x7E (plain ASCII); its control bytes would
 // end or cut a line, so no name may produce them.
-const CP437_HIGH =
-  'ÇüéâäàåçêëèïîìÄÅ' +
-  'ÉæÆôöòûùÿÖÜ¢£¥₧ƒ' +
-  'áíóúñÑªº¿⌐¬½¼¡«»' +
-  '░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
-  '└┴┬├─┼╞╟╚╔╩╦╠═╬╧' +
-  '╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀' +
-  'αßΓπΣσµτΦΘΩδ∞φε∩' +
-  '≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0';
+const CP437_HIGH = 'ÇüéâäàåçêëèïîìÄÅ' +
+    'ÉæÆôöòûùÿÖÜ¢£¥₧ƒ' +
+    'áíóúñÑªº¿⌐¬½¼¡«»' +
+    '░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
+    '└┴┬├─┼╞╟╚╔╩╦╠═╬╧' +
+    '╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀' +
+    'αßΓπΣσµτΦΘΩδ∞φε∩' +
+    '≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0';
 
 const CP437_BYTE = new Map();
 for (let b = 0x20; b <= 0x7e; b++) CP437_BYTE.set(String.fromCharCode(b), b);
@@ -51,6 +50,7 @@ for (let b = 0x20; b <= 0x7e; b++) CP437_BYTE.set(String.fromCharCode(b), b);
 
 // Letters that code page 437 lacks and that Unicode decomposition does not
 // reduce to a base letter, plus typographic punctuation.
+// clang-format off
 const TRANSLITERATION = new Map([
   ['ø', 'ö'], ['Ø', 'Ö'], // the Nordic letter is the same vowel as ö
   ['œ', 'oe'], ['Œ', 'OE'],
@@ -58,11 +58,12 @@ const TRANSLITERATION = new Map([
   ['ł', 'l'], ['Ł', 'L'], ['đ', 'd'], ['Đ', 'D'], ['ð', 'd'], ['Ð', 'D'],
   ['þ', 'th'], ['Þ', 'Th'], ['ı', 'i'], ['ħ', 'h'], ['Ħ', 'H'],
   ['ŧ', 't'], ['Ŧ', 'T'], ['ŋ', 'n'], ['Ŋ', 'N'], ['ĸ', 'k'],
-  ['‘', "'"], ['’', "'"], ['‚', "'"], ['ʼ', "'"], ['´', "'"], ['`', "'"],
+  ['‘', "'"], ['’', "'"], ['‚', "'"], ['ʼ', "'"], ['´', "'"],
   ['“', '"'], ['”', '"'], ['„', '"'],
   ['‐', '-'], ['‑', '-'], ['‒', '-'], ['–', '-'], ['—', '-'],
   ['…', '...'],
 ]);
+// clang-format on
 
 // The data set names a few large German cities by their English names; the
 // list is German, so they get their own names back.
@@ -93,8 +94,7 @@ export function transliterate(text) {
       out += ch;
       continue;
     }
-    const mapped = TRANSLITERATION.get(ch) ??
-                   ch.normalize('NFKD').replace(/\p{M}/gu, '');
+    const mapped = TRANSLITERATION.get(ch) ?? ch.normalize('NFKD').replace(/\p{M}/gu, '');
     if (mapped === '' || encodeCp437(mapped) === null) return null;
     out += mapped;
   }
@@ -110,20 +110,23 @@ function dms(value, width, positive, negative) {
   return `${degrees}°${rest}' ${hemisphere}`;
 }
 
-export function formatLatitude(value) { return dms(value, 2, 'N', 'S'); }
-export function formatLongitude(value) { return dms(value, 3, 'E', 'W'); }
+export function formatLatitude(value) {
+  return dms(value, 2, 'N', 'S');
+}
+export function formatLongitude(value) {
+  return dms(value, 3, 'E', 'W');
+}
 
 // One line of text without its line end. A name that fills the field is
 // followed by a single blank.
 export function formatLine(name, lat, lng) {
-  const field = name.length < NAME_WIDTH ? name.padEnd(NAME_WIDTH, ' ')
-                                         : `${name} `;
+  const field = name.length < NAME_WIDTH ? name.padEnd(NAME_WIDTH, ' ') : `${name} `;
   return `${field}${formatLatitude(lat)} ${formatLongitude(lng)}`;
 }
 
 // Phone-book order: the first key ignores case and accents and reads ß as
 // ss; among names equal there, the plain letter goes before the accented
-// one, and small before capital. Keys are compared by code unit, never by
+// one, then capitals before small letters. Keys are compared by code unit, never by
 // the locale, so the order is the same on every machine.
 export function sortKey(name) {
   const lower = name.toLowerCase();
@@ -149,11 +152,19 @@ function toNumber(value) {
 // Turns the places into the file's bytes. Returns { bytes, stats }.
 export function buildGazetteer(places) {
   const stats = {
-    read: 0, country: 0, invalid: 0, renamed: 0, transliterated: 0,
-    unencodable: 0, tooLong: 0, duplicates: 0, written: 0,
-    transliteratedNames: [], unencodableNames: [],
+    read: 0,
+    country: 0,
+    invalid: 0,
+    renamed: 0,
+    transliterated: 0,
+    unencodable: 0,
+    tooLong: 0,
+    duplicates: 0,
+    written: 0,
+    transliteratedNames: [],
+    unencodableNames: [],
   };
-  const entries = new Map(); // line text → entry, so a repeated line is kept once
+  const entries = new Map();  // line text → entry, so a repeated line is kept once
   for (const place of places) {
     stats.read++;
     if (place === null || typeof place !== 'object') {
@@ -165,9 +176,9 @@ export function buildGazetteer(places) {
     const lat = toNumber(place.lat);
     const lng = toNumber(place.lng ?? place.lon);
     // Blanks, tabs and line breaks inside a name become one blank.
-    let name = typeof place.name === 'string'
-        ? place.name.normalize('NFC').replace(/\s+/gu, ' ').trim()
-        : '';
+    let name = typeof place.name === 'string' ?
+        place.name.normalize('NFC').replace(/\s+/gu, ' ').trim() :
+        '';
     if (name === '' || !(Math.abs(lat) <= 90) || !(Math.abs(lng) <= 180)) {
       stats.invalid++;
       continue;
@@ -196,7 +207,7 @@ export function buildGazetteer(places) {
       stats.duplicates++;
       continue;
     }
-    entries.set(line, { line, bytes, key: sortKey(plain) });
+    entries.set(line, {line, bytes, key: sortKey(plain)});
   }
   const sorted = [...entries.values()].sort(compareKeys);
   const crlf = Buffer.from([0x0d, 0x0a]);
@@ -204,7 +215,7 @@ export function buildGazetteer(places) {
   stats.written = sorted.length;
   stats.transliteratedNames.sort();
   stats.unencodableNames.sort();
-  return { bytes, stats };
+  return {bytes, stats};
 }
 
 function main(args) {
@@ -219,7 +230,7 @@ function main(args) {
     process.stderr.write(`${args[0]}: expected a JSON array of places\n`);
     return 1;
   }
-  const { bytes, stats } = buildGazetteer(places);
+  const {bytes, stats} = buildGazetteer(places);
   if (args.length === 2) {
     writeFileSync(args[1], bytes);
   } else {

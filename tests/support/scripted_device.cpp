@@ -12,12 +12,15 @@ void ScriptedDevice::AddText(std::string_view bytes) {
 
 void ScriptedDevice::Present(const console::Screen& screen, bool cursor_visible) {
   ++presents;
+  last_screen_ = &screen;
   shown = screen.AllCells();
   shown_cursor_visible = cursor_visible;
 }
 
 console::InputNews ScriptedDevice::WaitInput(std::deque<console::Key>& keys) {
   ++waits;
+  // Every key wait presents the screen just before it waits.
+  if (on_wait && last_screen_ != nullptr) on_wait(*last_screen_);
   if (break_at_wait_) {
     break_at_wait_ = false;
     return {.break_key = true};

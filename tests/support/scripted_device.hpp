@@ -39,6 +39,7 @@ class ScriptedDevice : public console::ConsoleDevice {
   int polls_ = 0;
   int break_at_poll_ = -1;
   bool break_at_wait_ = false;
+  const console::Screen* last_screen_ = nullptr;  // the console's cells, as last presented
 };
 
 // Sounds nothing and takes no time; remembers each tone and when Play returned.

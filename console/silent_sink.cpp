@@ -1,0 +1,58 @@
+#include "console/silent_sink.hpp"
+
+#include <cstdint>
+#include <memory>
+
+#include "console/tone_player.hpp"
+
+namespace mirelka::console {
+
+namespace {
+// A wait that starts within this time of the previous one's end belongs to the same row
+// of tones.
+constexpr auto kBackToBack = std::chrono::milliseconds(5);
+}  // namespace
+
+SilentToneSink::Clock::duration ToneDuration(const Tone& tone) {
+  using Rep = SilentToneSink::Clock::duration;
+  // length * 2048 / 1193182 s in clock units, exactly in integers: at most
+  // 2^31 * 2048 * 10^9, which overflows 64 bits, so split off whole seconds first.
+  constexpr std::uint64_t kPerSecond = Rep::period::den / Rep::period::num;
+  const std::uint64_t cycles = std::uint64_t{tone.length} * kCyclesPer32ndTick;
+  const std::uint64_t seconds = cycles / kClockHz;
+  const std::uint64_t rest = cycles % kClockHz;
+  const std::uint64_t units = seconds * kPerSecond + (rest * kPerSecond + kClockHz - 1) / kClockHz;
+  return Rep(static_cast<Rep::rep>(units));
+}
+
+void SilentToneSink::Sound(const Tone& tone) { Wait(ToneDuration(tone)); }
+
+void SilentToneSink::Wait(Clock::duration length) {
+  std::unique_lock lock(mutex_);
+  const Clock::time_point now = Clock::now();
+  const Clock::time_point start =
+      (now >= last_end_ && now - last_end_ < kBackToBack) ? last_end_ : now;
+  const Clock::time_point end = start + length;
+  if (cut_changed_.wait_until(lock, end, [this] { return cut_; })) {
+    last_end_ = {};  // cut: whatever comes next starts afresh
+    return;
+  }
+  last_end_ = end;
+}
+
+void SilentToneSink::Finish() {
+  const std::lock_guard lock(mutex_);
+  cut_ = false;
+}
+
+void SilentToneSink::Interrupt() {
+  {
+    const std::lock_guard lock(mutex_);
+    cut_ = true;
+  }
+  cut_changed_.notify_all();
+}
+
+std::unique_ptr<ToneSink> MakeSilentToneSink() { return std::make_unique<SilentToneSink>(); }
+
+}  // namespace mirelka::console

@@ -1,0 +1,205 @@
+// The real program on a pseudo-terminal: it paints, takes keys, answers signals and a too
+// small window, and leaves the terminal's settings as it found them on every way out.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "tests/support/pty_harness.hpp"
+#include "tests/support/vt_replay.hpp"
+
+namespace mirelka::testing {
+namespace {
+
+constexpr std::string_view kSummary = "2 ZUORDNUNG(EN) \xe2\x96\xa0 SUCHE BEENDET";
+constexpr std::string_view kFailureReport = "Error 53 at pgm-ctr: 4609";  // GEO.### missing
+
+// The row of the replayed screen holding `text`, 0 when none does.
+int RowHolding(const VtReplay& screen, std::string_view text, int rows = 25) {
+  for (int row = 1; row <= rows; ++row) {
+    if (screen.RowText(row).find(text) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+VtReplay Replayed(const std::string& output, int rows = 25) {
+  VtReplay screen(rows);
+  screen.Feed(output);
+  return screen;
+}
+
+class TerminalEndToEnd : public ::testing::Test {
+ protected:
+  TerminalEndToEnd() {
+    dir_.WriteFile("GEO.###", "Aachen\r\nBonn\r\nK\x94ln\r\nBonn-Beuel\r\nZwickau\r\n");
+  }
+
+  PtyOptions Options(std::vector<std::string> args = {"Bonn"}) const {
+    PtyOptions options;
+    options.binary = MIRELKA_BINARY;
+    options.args = std::move(args);
+    options.cwd = dir_.path();
+    return options;
+  }
+
+  // The program ran to its end with `status` and gave the terminal back as it was.
+  static void ExpectCleanEnd(PtyProcess& program, int status) {
+    EXPECT_EQ(program.WaitExit(), std::optional<int>(status));
+    EXPECT_TRUE(SameSettings(program.SettingsBefore(), program.SettingsNow()))
+        << SettingsDifference(program.SettingsBefore(), program.SettingsNow());
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(TerminalEndToEnd, PaintsTheListingAndEndsOnAKey) {
+  PtyProcess program(Options());
+  ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET")) << program.Output();
+  program.Send("x");
+  ExpectCleanEnd(program, 0);
+  const VtReplay screen = Replayed(program.Output());
+  EXPECT_NE(RowHolding(screen, kSummary), 0) << program.Output();
+  EXPECT_EQ(screen.RowText(3).substr(0, 9), "     Bonn") << screen.RowText(3);
+  EXPECT_TRUE(screen.CursorVisible());  // nobody said it was hidden before
+  EXPECT_TRUE(screen.StrayBytes().empty());
+}
+
+TEST_F(TerminalEndToEnd, BreakSignalOrKeyAtAKeyWaitEndsQuietly) {
+  const struct {
+    const char* name;
+    int signal;  // 0: the break key instead
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"Ctrl+\\", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyProcess program(Options());
+    ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET"));
+    if (c.signal != 0) {
+      program.Signal(c.signal);
+    } else {
+      program.Send("\x1c");
+    }
+    ExpectCleanEnd(program, 0);
+  }
+}
+
+TEST_F(TerminalEndToEnd, CtrlCIsAKeyAndALoneEscTooAfterItsTimeout) {
+  std::string many;
+  for (int i = 0; i < 25; ++i) many += "Bonn " + std::to_string(i) + "\r\n";
+  dir_.WriteFile("GEO.###", many);
+  PtyProcess program(Options());
+  ASSERT_TRUE(program.WaitForOutput("TASTE"));
+  // Ctrl+C goes on past the page-full prompt like any key: no signal in raw mode.
+  const std::size_t page = program.Output().size();
+  program.Send("\x03");
+  ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET", page)) << program.Output();
+  EXPECT_NE(RowHolding(Replayed(program.Output()), "25 ZUORDNUNG(EN)"), 0);
+  // Esc with nothing after it is the Esc key once its timeout has run out.
+  program.Send("\x1b");
+  ExpectCleanEnd(program, 0);
+}
+
+TEST_F(TerminalEndToEnd, ContinueAndResizeAtAKeyWaitRepaint) {
+  PtyProcess program(Options());
+  ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET"));
+  program.Signal(SIGSTOP);
+  program.SetSettings(program.SettingsBefore());  // the shell takes the terminal back
+  const std::size_t stopped = program.Output().size();
+  program.Signal(SIGCONT);
+  ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET", stopped)) << program.Output();
+  const termios now = program.SettingsNow();
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(now.c_iflag & (IXON | ICRNL), 0u);
+  EXPECT_NE(now.c_iflag & BRKINT, 0u);
+  // A bigger window while the program waits for a key: everything is painted again.
+  const std::size_t resized = program.Output().size();
+  program.Resize(30, 100);
+  ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET", resized));
+  program.Send("x");
+  ExpectCleanEnd(program, 0);
+}
+
+TEST_F(TerminalEndToEnd, CrashGivesTheTerminalBack) {
+  for (const int number : {SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(number);
+    PtyProcess program(Options());
+    ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET"));
+    program.Signal(number);
+    ExpectCleanEnd(program, 128 + number);
+    EXPECT_TRUE(Replayed(program.Output()).CursorVisible());
+  }
+}
+
+TEST_F(TerminalEndToEnd, FailureReportStaysOnTheScreen) {
+  TempDir empty;
+  PtyOptions options = Options();
+  options.cwd = empty.path();
+  PtyProcess program(options);
+  ExpectCleanEnd(program, 53);
+  const VtReplay screen = Replayed(program.Output());
+  const int row = RowHolding(screen, kFailureReport);
+  EXPECT_EQ(row, 4) << program.Output();
+}
+
+TEST_F(TerminalEndToEnd, StartupAnswersAndTypedAheadKeys) {
+  PtyProcess program(Options());
+  ASSERT_TRUE(program.WaitForOutput("\x1b[6n"));
+  // The cursor was hidden before; a key typed before the answers ends the program at its
+  // first key wait, and the answers themselves are no keys.
+  program.Send("q\x1b[?25;2$y\x1b[12;40R");
+  ExpectCleanEnd(program, 0);
+  const VtReplay screen = Replayed(program.Output());
+  EXPECT_NE(RowHolding(screen, kSummary), 0) << program.Output();
+  EXPECT_FALSE(screen.CursorVisible());
+}
+
+TEST_F(TerminalEndToEnd, SmallWindowWaitsForAResize) {
+  PtyOptions options = Options();
+  options.rows = 24;
+  PtyProcess program(options);
+  ASSERT_TRUE(program.WaitForOutput("mindestens 80x25 Zeichen (jetzt 80x24)")) << program.Output();
+  ASSERT_TRUE(program.WaitForOutput("\x1b[8;25;80t"));
+  const std::size_t before_resize = program.Output().size();
+  // Still too small: told again, nothing painted.
+  program.Resize(24, 100);
+  ASSERT_TRUE(program.WaitForOutput("(jetzt 100x24)", before_resize));
+  const std::size_t fitting = program.Output().size();
+  program.Send("x");  // typed while waiting: kept for the key wait after the summary
+  program.Resize(25, 80);
+  ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET", fitting)) << program.Output();
+  EXPECT_EQ(program.Output().find("SUCHE BEENDET"),
+            program.Output().find("SUCHE BEENDET", fitting));
+  const VtReplay screen = Replayed(program.Output());
+  EXPECT_NE(RowHolding(screen, kSummary), 0);
+  EXPECT_EQ(RowHolding(screen, "mindestens"), 0);  // the repaint covered the message
+  ExpectCleanEnd(program, 0);
+}
+
+TEST_F(TerminalEndToEnd, BreakWhileWaitingForABiggerWindow) {
+  PtyOptions options = Options();
+  options.columns = 60;
+  PtyProcess program(options);
+  ASSERT_TRUE(program.WaitForOutput("(jetzt 60x25)"));
+  program.Signal(SIGTERM);
+  ExpectCleanEnd(program, 0);
+}
+
+TEST_F(TerminalEndToEnd, WithoutATerminalTheScreenGoesToTheFile) {
+  const std::string out_path = dir_.path() + "/screen.out";
+  EXPECT_EQ(RunWithFiles(Options(), "/dev/null", out_path), std::optional<int>(0));
+  const std::string bytes = ReadWholeFile(out_path);
+  EXPECT_EQ(bytes.find("\x1b[6n"), std::string::npos);  // no one to ask
+  EXPECT_NE(RowHolding(Replayed(bytes), kSummary), 0) << bytes;
+}
+
+TEST_F(TerminalEndToEnd, WithoutUtf8TheLookAlikesAreWritten) {
+  PtyOptions options = Options();
+  options.env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+  const std::string out_path = dir_.path() + "/screen.out";
+  EXPECT_EQ(RunWithFiles(options, "/dev/null", out_path), std::optional<int>(0));
+  const std::string bytes = ReadWholeFile(out_path);
+  EXPECT_NE(bytes.find("2 ZUORDNUNG(EN) # SUCHE BEENDET #"), std::string::npos) << bytes;
+  for (const char c : bytes) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << bytes;
+}
+
+}  // namespace
+}  // namespace mirelka::testing

@@ -1,0 +1,119 @@
+#include "lookup/gazetteer_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console/program_exit.hpp"
+
+namespace mirelka::lookup {
+namespace {
+
+// Runs each test in a fresh empty directory, since the file is found by its bare name.
+class GazetteerFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "gazetteer-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::permissions(dir_ / kGazetteerName, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add,
+                                 ignored_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  static void Write(const std::string& bytes) {
+    std::ofstream(kGazetteerName, std::ios::binary) << bytes;
+  }
+
+  // The failure that opening gives, or 0.
+  static Failure OpenFailure() {
+    try {
+      GazetteerFile file;
+    } catch (const Failure& failure) {
+      return failure;
+    }
+    return Failure{0, 0};
+  }
+
+  std::filesystem::path dir_;
+  std::filesystem::path previous_;
+  std::error_code ignored_;
+};
+
+TEST_F(GazetteerFileTest, NoFileIsFailure53AndNothingIsCreated) {
+  const Failure failure = OpenFailure();
+  EXPECT_EQ(failure.number, 53);
+  EXPECT_EQ(failure.position, site::kOpenGazetteer);
+  EXPECT_FALSE(std::filesystem::exists(kGazetteerName));
+}
+
+TEST_F(GazetteerFileTest, OtherSpellingsAreNotTheFile) {
+  Write("Bonn\r\n");
+  std::filesystem::rename(kGazetteerName, "geo.###");
+  EXPECT_EQ(OpenFailure().number, 53);
+}
+
+TEST_F(GazetteerFileTest, DirectoryOfThatNameIsFailure75) {
+  std::filesystem::create_directory(kGazetteerName);
+  const Failure failure = OpenFailure();
+  EXPECT_EQ(failure.number, 75);
+  EXPECT_EQ(failure.position, site::kOpenGazetteer);
+}
+
+TEST_F(GazetteerFileTest, UnreadableFileIsFailure75) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  Write("Bonn\r\n");
+  std::filesystem::permissions(kGazetteerName, std::filesystem::perms::none);
+  EXPECT_EQ(OpenFailure().number, 75);
+}
+
+TEST_F(GazetteerFileTest, PathNotFoundCannotArise) {
+  GTEST_SKIP() << "a bare name in the current directory has no path component to miss (76)";
+}
+
+TEST_F(GazetteerFileTest, ReadsTheLinesAndClosesOnce) {
+  Write("Bonn\r\nK\x94ln\x1a");
+  GazetteerFile file;
+  GazetteerReader reader(file, 4);
+  EXPECT_EQ(reader.ReadLine(), "Bonn");
+  EXPECT_EQ(reader.ReadLine(), "K\x94ln");
+  EXPECT_TRUE(reader.AtEnd());
+  file.Close();
+  file.Close();  // closing again does nothing
+}
+
+TEST(ReadDescriptor, ErrorsBecomeTheirFailureNumbersAtTheGivenPlace) {
+  const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  char buffer[16];
+  const struct {
+    int fd;
+    int failure;
+  } cases[] = {{directory, 75}, {-1, 51}};  // EISDIR: access denied; EBADF: invalid handle
+  for (const auto& c : cases) {
+    try {
+      ReadDescriptor(c.fd, buffer, sizeof buffer, site::kReadNextBlock);
+      ADD_FAILURE() << "no failure for fd " << c.fd;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number, c.failure);
+      EXPECT_EQ(failure.position, site::kReadNextBlock);
+    }
+  }
+  ::close(directory);
+}
+
+}  // namespace
+}  // namespace mirelka::lookup
