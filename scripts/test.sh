@@ -11,6 +11,9 @@ jobs=$(nproc)
 echo "== format check"
 git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 
+echo "== sample converter"
+node --test tools/
+
 echo "== normal build"
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -33,7 +33,8 @@ SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 def expected_lines(search: bytes):
     """The sample's lines that hold the search text, in file order, and whether any line
     follows the last of them."""
-    data = open(SAMPLE, "rb").read()
+    with open(SAMPLE, "rb") as sample:
+        data = sample.read()
     data = data.split(b"\x1a", 1)[0]
     lines = re.split(rb"\r\n?", data)
     if data.endswith(b"\r\n") or data.endswith(b"\r"):
@@ -158,10 +159,12 @@ class Session:
             if time.monotonic() > deadline:
                 raise AssertionError("the program did not end")
             time.sleep(0.05)
-        return int(open(self.status).read())
+        with open(self.status) as status:
+            return int(status.read())
 
     def stty_unchanged(self):
-        return open(self.before).read() == open(self.after).read()
+        with open(self.before) as before, open(self.after) as after:
+            return before.read() == after.read()
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)

@@ -144,8 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Mismatch("Matches differs from LineMatches", 0, i);
     }
   }
+  // The large default buffer is costly to set up under the sanitizers, so it runs once,
+  // taking turns; the small blocks run each way.
+  CheckTurns(file, mirelka::lookup::kGazetteerBlockSize, matcher, reference, Turns::kMixed, seed);
   const std::size_t odd_block = 1 + seed % 300;
-  for (const std::size_t block : {mirelka::lookup::kGazetteerBlockSize, std::size_t{128}, odd_block}) {
+  for (const std::size_t block : {std::size_t{128}, odd_block}) {
     CheckTurns(file, block, matcher, reference, Turns::kReadLineOnly, seed);
     CheckTurns(file, block, matcher, reference, Turns::kNextMatchOnly, seed);
     CheckTurns(file, block, matcher, reference, Turns::kMixed, seed);

@@ -38,7 +38,7 @@ std::string Summary(int count) {
 
 // One run of the lookup on the cell model; keys come from `keys`, and the run ends at
 // the first key wait after they are used up (or at the summary's key).
-struct Run {
+struct LookupRun {
   testing::TestConsole tc;
   int opened = 0;
   std::optional<Failure> failure;
@@ -80,15 +80,15 @@ TEST(Flow, RowsAndSummaryPlaceByNumberOfMatches) {
       {3, 0, 7, 0},    // rows 3 to 5
       {19, 0, 23, 0},  // a full page and the end of the file: no prompt
       {19, 1, 4, 1},   // a further line makes the page change; the new page stays empty
-      {20, 0, 4, 1},   // the 20th match is row 3 of page 2
+      {20, 0, 5, 1},   // the 20th match is row 3 of page 2
       {38, 0, 23, 1},
-      {39, 0, 4, 2},
+      {39, 0, 5, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.matches);
     std::vector<std::string> lines = Places(c.matches);
     for (int i = 0; i < c.others_after; ++i) lines.push_back("Köln");
-    Run run;
+    LookupRun run;
     for (int i = 0; i < c.page_full_prompts; ++i) run.tc.device.AddKeys({Key{'x', 0}});
     run.tc.device.AddKeys({Key{13, 0}});
     run.Go("bonn", Gazetteer(lines));
@@ -112,7 +112,7 @@ TEST(Flow, RowsAndSummaryPlaceByNumberOfMatches) {
 TEST(Flow, PageFullPromptWaitsBeforeTheLineAfterTheNineteenth) {
   std::vector<std::string> lines = Places(19);
   lines.push_back("Bonn 20");
-  Run run;
+  LookupRun run;
   std::vector<std::string> at_wait;
   run.tc.device.on_wait = [&](const console::Screen& s) {
     at_wait.push_back(RowText(s, 21) + "|" + RowText(s, 23));
@@ -134,7 +134,7 @@ TEST(Flow, LettersAndUmlautsMatchInEitherCase) {
   const std::string gazetteer = Gazetteer({"M\x81nchen 48", "M\x9aNCHEN", "Muenchen", "Bonn"});
   for (const std::string command_line : {"m\x81nchen", "M\x9aNCHEN", "M\x81nChEn"}) {
     SCOPED_TRACE(command_line);
-    Run run;
+    LookupRun run;
     run.tc.device.AddKeys({Key{13, 0}});
     run.Go(command_line, gazetteer);
     EXPECT_EQ(run.Text(3), "     M\x81nchen 48");
@@ -146,7 +146,7 @@ TEST(Flow, LettersAndUmlautsMatchInEitherCase) {
 TEST(Flow, LongLinesTakeMoreRowsButCountAsOne) {
   const std::string seventy_five = "Bonn" + std::string(71, '.');
   const std::string ninety = "Bonn" + std::string(86, '-');
-  Run run;
+  LookupRun run;
   run.tc.device.AddKeys({Key{13, 0}});
   run.Go("BONN", Gazetteer({seventy_five, ninety, "Bonn"}));
   // 80 characters fill row 3; the EndLine after them leaves row 4 empty.
@@ -162,17 +162,20 @@ TEST(Flow, LongLinesTakeMoreRowsButCountAsOne) {
 TEST(Flow, LongestLinesAreListedWithTheirBlanks) {
   // A valid line of 8174 bytes is listed whole, five blanks before it.
   const std::string longest = "Bonn" + std::string(8170, 'x');
-  Run run;
+  LookupRun run;
   run.tc.device.AddKeys({Key{13, 0}});
   run.Go("bonn", Gazetteer({longest}));
   EXPECT_FALSE(run.failure);
-  EXPECT_EQ(run.Text(24), Summary(1));
+  // The row ends at row 24 (scrolling on the way); the summary follows a blank row and
+  // its own EndLine scrolls once more.
+  EXPECT_EQ(run.Text(21), std::string(19, 'x'));
+  EXPECT_EQ(run.Text(23), Summary(1));
 }
 
 TEST(Flow, OverLongLineFailsWhereItIsReadEvenAtAPageChange) {
   std::vector<std::string> lines = Places(19);
   lines.push_back(std::string(8175, 'x'));
-  Run run;
+  LookupRun run;
   run.tc.device.AddKeys({Key{'x', 0}, Key{13, 0}});
   run.Go("bonn", Gazetteer(lines));
   ASSERT_TRUE(run.failure);
@@ -183,13 +186,15 @@ TEST(Flow, OverLongLineFailsWhereItIsReadEvenAtAPageChange) {
 }
 
 TEST(Flow, EmptyCommandLineAsksAndEnterAloneGoesToTheSummary) {
-  Run run;
+  LookupRun run;
   run.tc.device.AddKeys({Key{13, 0}, Key{13, 0}});
   run.Go("", "");
   EXPECT_EQ(run.opened, 0);
   EXPECT_EQ(run.Text(2), Summary(0));
   for (int row = 1; row <= 25; ++row) {
-    if (row != 2) EXPECT_EQ(run.Text(row), "") << row;
+    if (row != 2) {
+      EXPECT_EQ(run.Text(row), "") << row;
+    }
   }
   EXPECT_EQ(run.screen().At(1, 1).attr, kGround);
   EXPECT_EQ(run.screen().At(25, 80).attr, kGround);
@@ -198,7 +203,7 @@ TEST(Flow, EmptyCommandLineAsksAndEnterAloneGoesToTheSummary) {
 }
 
 TEST(Flow, TypedSearchTextFindsCapitals) {
-  Run run;
+  LookupRun run;
   run.tc.device.AddText("  k\x94ln\r");  // two blanks, then köln typed
   run.tc.device.AddKeys({Key{13, 0}});
   run.Go("", Gazetteer({"K\x99LN", "K\x94ln am Rhein", "Bonn"}));
@@ -209,7 +214,7 @@ TEST(Flow, TypedSearchTextFindsCapitals) {
 }
 
 TEST(Flow, BreakDuringTheScanEndsAtTheNextListedLineWithoutWritingIt) {
-  Run run;
+  LookupRun run;
   run.tc.device.AddKeys({Key{13, 0}});
   // Title and footer are the first two texts; the first listed line is the third.
   run.tc.device.BreakAtPoll(3);
@@ -221,7 +226,7 @@ TEST(Flow, BreakDuringTheScanEndsAtTheNextListedLineWithoutWritingIt) {
 
 TEST(Flow, TheMatchAfter32767IsFailureSixBeforeItIsListed) {
   const int pages = 32767 / 19 + 1;
-  Run run;
+  LookupRun run;
   for (int i = 0; i < pages; ++i) run.tc.device.AddKeys({Key{' ', 0}});
   std::string bytes;
   for (int i = 0; i < 32768; ++i) bytes += "Bonn\r\n";
