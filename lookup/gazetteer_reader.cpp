@@ -200,7 +200,7 @@ std::optional<std::string_view> GazetteerReader::NextMatch(const Matcher& matche
          hit = matcher.Find(hit + 1, data_end)) {
       const std::size_t at = IndexIn(buffer, hit);
       // An LF right after a CR is part of a line end, not of a line.
-      if (false && *hit == kLineFeed && at > pos_ && buffer[at - 1] == kCarriageReturn) continue;
+      if (*hit == kLineFeed && at > pos_ && buffer[at - 1] == kCarriageReturn) continue;
       const void* cr_after = std::memchr(hit + size, kCarriageReturn, end_ - at - size);
       if (cr_after == nullptr && !data_ended_) {
         resume = at;  // its line goes on in the next block
