@@ -1,10 +1,10 @@
 // Writes a gazetteer-like file for benchmarks: make_gazetteer PATH [MEBIBYTES] [RARE_EVERY]
 // (1024 MiB by default; one rare place every RARE_EVERY lines, 2000000 by default).
+#include "bench/make_gazetteer.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "bench/make_gazetteer.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -12,7 +12,9 @@
 namespace mirelka::bench {
 
 // The rare place's name and a search text that finds it in any case.
-inline constexpr std::string_view kRarePlace = "Quakenbr\x81" "ck";
+inline constexpr std::string_view kRarePlace =
+    "Quakenbr\x81"
+    "ck";
 inline constexpr std::string_view kRareSearch = "quakenbr";
 
 class GazetteerMaker {
@@ -25,18 +27,76 @@ class GazetteerMaker {
     if (rare_every_ != 0 && lines_ % rare_every_ == 0) {
       out += kRarePlace;
     } else {
-      static constexpr std::string_view kPrefixes[] = {"", "", "", "", "Bad ", "Neu", "Alt",
-                                                       "Ober", "Unter", "Gro\xE1" " ", "Klein "};
-      static constexpr std::string_view kStems[] = {
-          "Ham", "Hild", "Wolf", "K\x94nigs", "M\x81hl", "Rot", "Stein", "Wald", "Eich", "Mark",
-          "Sch\x94n", "Frei", "Wies", "Nord", "S\x81" "d", "Heide", "Hoch", "Gr\x81n", "Dorn",
-          "Lauf", "Rosen", "Tann", "Elm", "Asch", "Weil", "Ried", "Hagen", "Linden"};
-      static constexpr std::string_view kEndings[] = {
-          "burg", "dorf", "hausen", "heim", "ingen", "stadt", "feld", "bach", "berg", "au",
-          "hof", "wald", "brunn", "stedt", "rode", "m\x81hle", "br\x81" "cken", "tal"};
-      static constexpr std::string_view kRegions[] = {
-          "Bayern", "Hessen", "Sachsen", "Th\x81ringen", "Niedersachsen", "Brandenburg",
-          "Baden-W\x81rttemberg", "Rheinland-Pfalz", "Saarland", "Schleswig-Holstein"};
+      static constexpr std::string_view kPrefixes[] = {"",
+                                                       "",
+                                                       "",
+                                                       "",
+                                                       "Bad ",
+                                                       "Neu",
+                                                       "Alt",
+                                                       "Ober",
+                                                       "Unter",
+                                                       "Gro\xE1"
+                                                       " ",
+                                                       "Klein "};
+      static constexpr std::string_view kStems[] = {"Ham",
+                                                    "Hild",
+                                                    "Wolf",
+                                                    "K\x94nigs",
+                                                    "M\x81hl",
+                                                    "Rot",
+                                                    "Stein",
+                                                    "Wald",
+                                                    "Eich",
+                                                    "Mark",
+                                                    "Sch\x94n",
+                                                    "Frei",
+                                                    "Wies",
+                                                    "Nord",
+                                                    "S\x81"
+                                                    "d",
+                                                    "Heide",
+                                                    "Hoch",
+                                                    "Gr\x81n",
+                                                    "Dorn",
+                                                    "Lauf",
+                                                    "Rosen",
+                                                    "Tann",
+                                                    "Elm",
+                                                    "Asch",
+                                                    "Weil",
+                                                    "Ried",
+                                                    "Hagen",
+                                                    "Linden"};
+      static constexpr std::string_view kEndings[] = {"burg",
+                                                      "dorf",
+                                                      "hausen",
+                                                      "heim",
+                                                      "ingen",
+                                                      "stadt",
+                                                      "feld",
+                                                      "bach",
+                                                      "berg",
+                                                      "au",
+                                                      "hof",
+                                                      "wald",
+                                                      "brunn",
+                                                      "stedt",
+                                                      "rode",
+                                                      "m\x81hle",
+                                                      "br\x81"
+                                                      "cken",
+                                                      "tal"};
+      static constexpr std::string_view kRegions[] = {"Bayern",
+                                                      "Hessen",
+                                                      "Sachsen",
+                                                      "Th\x81ringen",
+                                                      "Niedersachsen",
+                                                      "Brandenburg",
+                                                      "Baden-W\x81rttemberg",
+                                                      "Rheinland-Pfalz",
+                                                      "Saarland",
+                                                      "Schleswig-Holstein"};
       out += Pick(kPrefixes);
       out += Pick(kStems);
       out += Pick(kEndings);
@@ -51,7 +111,9 @@ class GazetteerMaker {
     char coordinates[48];
     const std::uint32_t latitude = 4700 + Next() % 800;
     const std::uint32_t longitude = 600 + Next() % 900;
-    std::snprintf(coordinates, sizeof coordinates, "   %u.%02u\xF8N   %u.%02u\xF8" "E\r\n",
+    std::snprintf(coordinates, sizeof coordinates,
+                  "   %u.%02u\xF8N   %u.%02u\xF8"
+                  "E\r\n",
                   latitude / 100, latitude % 100, longitude / 100, longitude % 100);
     out += coordinates;
   }

@@ -63,7 +63,8 @@ void ScanReadLine(benchmark::State& state) {
     MemorySource source(bytes);
     GazetteerReader reader(source);
     std::size_t matches = 0;
-    while (!reader.AtEnd()) if (matcher.Matches(reader.ReadLine())) ++matches;
+    while (!reader.AtEnd())
+      if (matcher.Matches(reader.ReadLine())) ++matches;
     benchmark::DoNotOptimize(matches);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Gazetteer().size()));

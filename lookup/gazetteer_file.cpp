@@ -38,8 +38,6 @@ GazetteerFile::GazetteerFile() {
     RaiseFailure(FailureForErrno(EISDIR), site::kOpenGazetteer);
   }
   fd_ = fd;
-  // The file is read once from start to end.
-  if (S_ISREG(status.st_mode)) (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 GazetteerFile::~GazetteerFile() { Close(); }

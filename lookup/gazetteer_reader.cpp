@@ -1,6 +1,7 @@
 #include "lookup/gazetteer_reader.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,11 @@ constexpr char kEndOfFileMark = '\x1a';
 // Small blocks still get room for many reads between two moves of the unread tail, so
 // moving it costs little per byte whatever the block size.
 constexpr std::size_t kMinimumRoom = 8192;
+// The unread tail (at most one unfinished line) is moved to end here, so that blocks are
+// read to page-aligned places: the kernel copies into those fastest.
+constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kHeadRoom = 2 * kPageSize;
+static_assert(kHeadRoom >= kMaxLineLength);
 
 std::size_t IndexIn(const char* buffer, const void* at) {
   return static_cast<std::size_t>(static_cast<const char*>(at) - buffer);
@@ -24,12 +30,16 @@ std::size_t IndexIn(const char* buffer, const void* at) {
 
 }  // namespace
 
+void GazetteerReader::FreeBuffer::operator()(char* buffer) const { std::free(buffer); }
+
 GazetteerReader::GazetteerReader(ByteSource& source, std::size_t block_size)
     : source_(source), block_size_(std::max<std::size_t>(block_size, 1)) {
-  // The unread tail is at most one unfinished line when a block is read behind it.
-  capacity_ = kMaxLineLength + 2 * std::max(block_size_, kMinimumRoom);
-  buffer_.reset(new (std::nothrow) char[capacity_]);
+  const std::size_t room = 2 * std::max(block_size_, kMinimumRoom);
+  capacity_ = kHeadRoom + (room + kPageSize - 1) / kPageSize * kPageSize;
+  buffer_.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity_)));
   if (!buffer_) RaiseFailure(kFailureMemory, site::kOutOfMemory);
+  pos_ = end_ = kHeadRoom;
+  base_ = -static_cast<std::int64_t>(kHeadRoom);
   try {
     line_copy_.reserve(kMaxLineLength);
   } catch (const std::bad_alloc&) {
@@ -41,11 +51,12 @@ GazetteerReader::GazetteerReader(ByteSource& source, std::size_t block_size)
 void GazetteerReader::ReadBlock() {
   char* const buffer = buffer_.get();
   if (capacity_ - end_ < block_size_) {
-    const std::size_t tail = end_ - pos_;
-    std::memmove(buffer, buffer + pos_, tail);
-    base_ += pos_;
-    pos_ = 0;
-    end_ = tail;
+    const std::size_t tail = end_ - pos_;  // never more than kMaxLineLength
+    const std::size_t moved_to = kHeadRoom - tail;
+    std::memmove(buffer + moved_to, buffer + pos_, tail);
+    base_ += static_cast<std::int64_t>(pos_) - static_cast<std::int64_t>(moved_to);
+    pos_ = moved_to;
+    end_ = kHeadRoom;
   }
   if (block_hook_) block_hook_();
   const std::size_t got = std::min(source_.Read(buffer + end_, block_size_), block_size_);

@@ -50,7 +50,9 @@ class GazetteerReader {
 
   // File offset of the next line's first byte (once the line end before it is settled);
   // after failure 15 it is the offset of the over-long line.
-  std::uint64_t Position() const { return base_ + pos_; }
+  std::uint64_t Position() const {
+    return static_cast<std::uint64_t>(base_ + static_cast<std::int64_t>(pos_));
+  }
 
  private:
   // Makes the next unread byte available and settles a pending LF; false at the end.
@@ -81,9 +83,12 @@ class GazetteerReader {
   ByteSource& source_;
   std::size_t block_size_;
   std::function<void()> block_hook_;
+  struct FreeBuffer {
+    void operator()(char* buffer) const;
+  };
   std::size_t capacity_ = 0;
-  std::unique_ptr<char[]> buffer_;
-  std::uint64_t base_ = 0;   // file offset of buffer_[0]
+  std::unique_ptr<char[], FreeBuffer> buffer_;
+  std::int64_t base_ = 0;    // file offset of buffer_[0] (negative at first)
   std::size_t pos_ = 0;      // next unread byte
   std::size_t end_ = 0;      // end of the valid data (an end-of-file mark is cut off)
   bool data_ended_ = false;  // physical end or end-of-file mark met: no further read

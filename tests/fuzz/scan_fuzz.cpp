@@ -17,10 +17,10 @@
 namespace {
 
 using mirelka::Failure;
+using mirelka::fuzz::ReferenceScan;
 using mirelka::lookup::GazetteerReader;
 using mirelka::lookup::LineMatches;
 using mirelka::lookup::Matcher;
-using mirelka::fuzz::ReferenceScan;
 
 class MemorySource : public mirelka::lookup::ByteSource {
  public:
@@ -83,8 +83,8 @@ void CheckTurns(std::string_view file, std::size_t block, const Matcher& matcher
         break;
       }
       seed = seed * 1103515245u + 12345u;
-      const bool read_line = mode == Turns::kReadLineOnly ||
-                             (mode == Turns::kMixed && (seed >> 16) % 3 == 0);
+      const bool read_line =
+          mode == Turns::kReadLineOnly || (mode == Turns::kMixed && (seed >> 16) % 3 == 0);
       matching = !read_line;
       if (read_line) {
         const std::string_view line = reader.ReadLine();

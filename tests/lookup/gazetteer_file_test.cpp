@@ -1,10 +1,9 @@
 #include "lookup/gazetteer_file.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,8 +28,7 @@ class GazetteerFileTest : public ::testing::Test {
   void TearDown() override {
     std::filesystem::current_path(previous_);
     std::filesystem::permissions(dir_ / kGazetteerName, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add,
-                                 ignored_);
+                                 std::filesystem::perm_options::add, ignored_);
     std::filesystem::remove_all(dir_);
   }
 
@@ -78,10 +76,6 @@ TEST_F(GazetteerFileTest, UnreadableFileIsFailure75) {
   Write("Bonn\r\n");
   std::filesystem::permissions(kGazetteerName, std::filesystem::perms::none);
   EXPECT_EQ(OpenFailure().number, 75);
-}
-
-TEST_F(GazetteerFileTest, PathNotFoundCannotArise) {
-  GTEST_SKIP() << "a bare name in the current directory has no path component to miss (76)";
 }
 
 TEST_F(GazetteerFileTest, ReadsTheLinesAndClosesOnce) {

@@ -43,7 +43,9 @@ struct Outcome {
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
   out << outcome.lines.size() << " lines {";
   for (const auto& line : outcome.lines) {
-    out << '"' << (line.size() > 20 ? line.substr(0, 20) + "...(" + std::to_string(line.size()) + ")" : line)
+    out << '"'
+        << (line.size() > 20 ? line.substr(0, 20) + "...(" + std::to_string(line.size()) + ")"
+                             : line)
         << "\" ";
   }
   return out << "} failure " << outcome.failure << " at " << outcome.failure_place;
@@ -111,9 +113,18 @@ struct ReaderCase {
 std::vector<ReaderCase> ReaderCases() {
   return {
       {"empty file", "", {}},
-      {"begins with the mark", "\x1a" "Bonn\r\n", {}},
-      {"line then mark", "Bonn\x1a" "Koeln\r\nBonn\r\n", {{"Bonn"}}},
-      {"mark after a line end", "Bonn\r\n\x1a" "Bonn", {{"Bonn"}}},
+      {"begins with the mark",
+       "\x1a"
+       "Bonn\r\n",
+       {}},
+      {"line then mark",
+       "Bonn\x1a"
+       "Koeln\r\nBonn\r\n",
+       {{"Bonn"}}},
+      {"mark after a line end",
+       "Bonn\r\n\x1a"
+       "Bonn",
+       {{"Bonn"}}},
       {"mark after a bare CR", "Bonn\r\x1a\nBonn", {{"Bonn"}}},
       {"CR alone", "Bonn\rKoeln\r", {{"Bonn", "Koeln"}}},
       {"CR+LF", "Bonn\r\nKoeln\r\n", {{"Bonn", "Koeln"}}},
@@ -125,17 +136,18 @@ std::vector<ReaderCase> ReaderCases() {
       {"last line without a line end", "Bonn\r\nbonn", {{"Bonn", "bonn"}}},
       {"NUL and tab kept", "B\0o\tnn\r\n\tbonn \r\n"s, {{"B\0o\tnn"s, "\tbonn "}}},
       {"CR+LF split at 128", CrLfSplitAt(128), {SplitLines(CrLfSplitAt(128))}},
-      {"CR+LF split at the default block", CrLfSplitAt(kGazetteerBlockSize),
+      {"CR+LF split at the default block",
+       CrLfSplitAt(kGazetteerBlockSize),
        {SplitLines(CrLfSplitAt(kGazetteerBlockSize))}},
       {"8174 bytes", kLongest + "\r\nBonn", {{kLongest, "Bonn"}}},
       {"8174 bytes at the end", "Bonn\r\n" + kLongest, {{"Bonn", kLongest}}},
       {"8174 bytes before the mark", kLongest + "\x1a" + kTooLong, {{kLongest}}},
       {"8175 bytes", kTooLong + "\r\nBonn\r\n", {{}, 15, 0}},
       {"8175 bytes at the end", "Bonn\r\n" + kTooLong, {{"Bonn"}, 15, 6}},
-      {"8175 bytes after a match", "Bonn\r\nxx\r\n" + kTooLong + "\r\nBonn\r\n",
+      {"8175 bytes after a match",
+       "Bonn\r\nxx\r\n" + kTooLong + "\r\nBonn\r\n",
        {{"Bonn", "xx"}, 15, 10}},
-      {"8175 bytes holding the search text", "Bonn\r\n" + kTooLong + "Bonn\r\n",
-       {{"Bonn"}, 15, 6}},
+      {"8175 bytes holding the search text", "Bonn\r\n" + kTooLong + "Bonn\r\n", {{"Bonn"}, 15, 6}},
       {"8175 bytes far behind short lines",
        [] {
          std::string bytes;
@@ -161,8 +173,8 @@ std::vector<ReaderCase> ReaderCases() {
 // and tiny ones.
 TEST(GazetteerReader, CasesFromRealBytes) {
   for (const auto& c : ReaderCases()) {
-    for (const std::size_t block : {kGazetteerBlockSize, std::size_t{128}, std::size_t{7},
-                                    std::size_t{1}}) {
+    for (const std::size_t block :
+         {kGazetteerBlockSize, std::size_t{128}, std::size_t{7}, std::size_t{1}}) {
       SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
       EXPECT_EQ(ReadAll(c.bytes, block), c.expected);
       for (const std::string search : {"bonn", "\x01zz", "", "\n\n", "\nk"}) {
@@ -183,7 +195,9 @@ TEST(GazetteerReader, SearchTextsNoFileLineHoldsStillCheckEveryLine) {
 }
 
 TEST(GazetteerReader, ReadLineAtTheEndIsFailure62) {
-  for (const std::string bytes : {"", "Bonn\r\n", "Bonn\x1a" "Bonn"}) {
+  for (const std::string bytes : {"", "Bonn\r\n",
+                                  "Bonn\x1a"
+                                  "Bonn"}) {
     MemorySource source(bytes);
     GazetteerReader reader(source);
     while (!reader.AtEnd()) reader.ReadLine();

@@ -14,7 +14,8 @@ using namespace std::string_literals;
 TEST(FoldCase, FoldsExactlyTheEightRows) {
   std::string expected(256, '\0');
   for (int i = 0; i < 256; ++i) expected[static_cast<std::size_t>(i)] = static_cast<char>(i);
-  for (int c = 'a'; c <= 'z'; ++c) expected[static_cast<std::size_t>(c)] = static_cast<char>(c - 32);
+  for (int c = 'a'; c <= 'z'; ++c)
+    expected[static_cast<std::size_t>(c)] = static_cast<char>(c - 32);
   const struct {
     std::size_t small;
     char capital;
@@ -50,19 +51,19 @@ TEST(FindText, FollowsTheRules) {
     int start;
     int result;
   } cases[] = {
-      {"", "", 1, 0},            // empty text: 0, even for an empty pattern
-      {"", "A", 1, 0},           //
-      {"ABC", "", 1, 1},         // empty pattern: the start
-      {"ABC", "", 3, 3},         //
-      {"ABC", "", 4, 0},         // start past the text
-      {"ABC", "A", 9, 0},        //
-      {"ABCABC", "BC", 1, 2},    //
-      {"ABCABC", "BC", 3, 5},    // from the start on
-      {"ABCABC", "CA", 1, 3},    //
-      {"AAB", "AB", 1, 2},       // a failed compare goes on after the place
-      {"AB", "ABC", 1, 0},       // pattern longer than the text
-      {"XYZAB", "ABC", 1, 0},    // too few bytes left
-      {"abc", "ABC", 1, 0},      // no folding of its own
+      {"", "", 1, 0},          // empty text: 0, even for an empty pattern
+      {"", "A", 1, 0},         //
+      {"ABC", "", 1, 1},       // empty pattern: the start
+      {"ABC", "", 3, 3},       //
+      {"ABC", "", 4, 0},       // start past the text
+      {"ABC", "A", 9, 0},      //
+      {"ABCABC", "BC", 1, 2},  //
+      {"ABCABC", "BC", 3, 5},  // from the start on
+      {"ABCABC", "CA", 1, 3},  //
+      {"AAB", "AB", 1, 2},     // a failed compare goes on after the place
+      {"AB", "ABC", 1, 0},     // pattern longer than the text
+      {"XYZAB", "ABC", 1, 0},  // too few bytes left
+      {"abc", "ABC", 1, 0},    // no folding of its own
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FindText(c.text, c.pattern, c.start), c.result)
@@ -93,19 +94,30 @@ TEST(LineMatches, CasesOfThePlaceNames) {
       {"Ostberlin", "BERLIN", true},
       {"Berliner Ring", "berlin", true},
       {"B e r l i n", "berlin", false},
-      {"M\x81nchen", "m\x81nchen", true},         // München
-      {"M\x9ANCHEN", "m\x81nchen", true},         // MÜNCHEN
+      {"M\x81nchen", "m\x81nchen", true},  // München
+      {"M\x9ANCHEN", "m\x81nchen", true},  // MÜNCHEN
       {"Muenchen", "m\x81nchen", false},
-      {"Stra\xE1" "e", "stra\xE1" "e", true},     // Straße
-      {"STRA\xE1" "E", "stra\xE1" "e", true},     // STRAßE
-      {"STRASSE", "stra\xE1" "e", false},
-      {"\x92", "\x91", false},                    // Æ is not æ
+      {"Stra\xE1"
+       "e",
+       "stra\xE1"
+       "e",
+       true},  // Straße
+      {"STRA\xE1"
+       "E",
+       "stra\xE1"
+       "e",
+       true},  // STRAßE
+      {"STRASSE",
+       "stra\xE1"
+       "e",
+       false},
+      {"\x92", "\x91", false},  // Æ is not æ
       {"\x91", "\x91", true},
-      {"\xA0", "\xB5", false},                    // á is no Á
-      {"Bad Ems", "BAD ", true},                  // a trailing blank takes part
+      {"\xA0", "\xB5", false},    // á is no Á
+      {"Bad Ems", "BAD ", true},  // a trailing blank takes part
       {"Kurort Bad", "BAD ", false},
-      {"Ems", "Bad Ems", false},                  // search text longer than the line
-      {"", "A", false},                           // an empty line never matches
+      {"Ems", "Bad Ems", false},  // search text longer than the line
+      {"", "A", false},           // an empty line never matches
       {"", "", false},
       {"x", "", true},
       {"a\tb", "A\tB", true},
@@ -121,14 +133,18 @@ TEST(LineMatches, CasesOfThePlaceNames) {
 // The matcher searches 32 and 16 places at a time: a match at every offset of lines of
 // every length must be found, and a near miss must not.
 TEST(Matcher, FindsAtEveryOffsetAcrossTheWideSteps) {
-  for (const std::string search : {"q", "quakenbr\x81" "ck", "EE", "ee e"}) {
+  for (const std::string search : {"q",
+                                   "quakenbr\x81"
+                                   "ck",
+                                   "EE", "ee e"}) {
     const Matcher matcher(search);
     for (std::size_t length = search.size(); length <= 80; ++length) {
       for (std::size_t at = 0; at + search.size() <= length; ++at) {
         std::string line(length, 'e');
         for (std::size_t i = 0; i < search.size(); ++i) {
-          line[at + i] = search[i] == ' ' ? ' ' : static_cast<char>(FoldByte(
-                                                      static_cast<std::uint8_t>(search[i])));
+          line[at + i] = search[i] == ' '
+                             ? ' '
+                             : static_cast<char>(FoldByte(static_cast<std::uint8_t>(search[i])));
         }
         EXPECT_EQ(matcher.Matches(line), LineMatches(line, search)) << search << " " << line;
         line[at] = 'x';
