@@ -76,6 +76,7 @@ TEST(Flow, RowsAndSummaryPlaceByNumberOfMatches) {
     int summary_row;
     int page_full_prompts;
   } cases[] = {
+      {0, 0, 4, 0},    // an empty file: the listing screen and nothing on it
       {0, 3, 4, 0},    // nothing matches: row 3 stays empty
       {3, 0, 7, 0},    // rows 3 to 5
       {19, 0, 23, 0},  // a full page and the end of the file: no prompt
@@ -95,6 +96,9 @@ TEST(Flow, RowsAndSummaryPlaceByNumberOfMatches) {
     ASSERT_FALSE(run.failure);
     EXPECT_EQ(run.Text(c.summary_row), Summary(c.matches));
     EXPECT_EQ(run.screen().At(c.summary_row, 1).attr, kSummary);
+    // One empty row above the summary line, and row 2 empty on every page.
+    EXPECT_EQ(run.Text(c.summary_row - 1), "");
+    EXPECT_EQ(run.Text(2), "");
     EXPECT_EQ(run.PageFullTones(), c.page_full_prompts);
     EXPECT_EQ(run.screen().Row(), c.summary_row + 1);
     // The last page lists the matches after the last full page, from row 3 on.
@@ -202,26 +206,91 @@ TEST(Flow, EmptyCommandLineAsksAndEnterAloneGoesToTheSummary) {
   EXPECT_EQ(run.tc.Tones().back().frequency, 2000);
 }
 
-TEST(Flow, TypedSearchTextFindsCapitals) {
+TEST(Flow, TypedSearchTextIsTheFirstFieldAsTyped) {
+  using namespace std::string_literals;
+  const std::string gazetteer = Gazetteer(
+      {"K\x99LN", "K\x94ln am Rhein", "Bonn  Beuel", "Bonn-Beuel", "Halle, Saale", "Ort \0 Null"s});
+  const struct {
+    const char* what;
+    std::string typed;  // Enter included
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"two blanks, then k\x94ln in small letters", "  k\x94ln\r", {"K\x99LN", "K\x94ln am Rhein"}},
+      {"trailing blanks stay part of the text", "bonn  \r", {"Bonn  Beuel"}},
+      {"the text before a comma", "bonn,halle\r", {"Bonn  Beuel", "Bonn-Beuel"}},
+      {"a comma inside an unclosed quote", "\"e, s\r", {"Halle, Saale"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LookupRun run;
+    run.tc.device.AddText(c.typed);
+    run.tc.device.AddKeys({Key{13, 0}});
+    run.Go("", gazetteer);
+    ASSERT_FALSE(run.failure);
+    EXPECT_EQ(run.opened, 1);
+    EXPECT_EQ(run.Text(1), " MIRELKA");
+    for (std::size_t i = 0; i < c.listed.size(); ++i) {
+      EXPECT_EQ(run.Text(3 + static_cast<int>(i)), "     " + c.listed[i]);
+    }
+    const int summary_row = 4 + static_cast<int>(c.listed.size());
+    EXPECT_EQ(run.Text(summary_row), Summary(static_cast<int>(c.listed.size())));
+  }
+
+  // Right arrow gives code 0: a text of one character, not empty, so the search runs.
   LookupRun run;
-  run.tc.device.AddText("  k\x94ln\r");  // two blanks, then köln typed
-  run.tc.device.AddKeys({Key{13, 0}});
-  run.Go("", Gazetteer({"K\x99LN", "K\x94ln am Rhein", "Bonn"}));
+  run.tc.device.AddKeys({Key{0, console::scan::kRight}, Key{13, 0}, Key{13, 0}});
+  run.Go("", gazetteer);
   EXPECT_EQ(run.opened, 1);
-  EXPECT_EQ(run.Text(3), "     K\x99LN");
-  EXPECT_EQ(run.Text(4), "     K\x94ln am Rhein");
-  EXPECT_EQ(run.Text(6), Summary(2));
+  EXPECT_EQ(run.Row(3).substr(0, 15), "     Ort \0 Null"s);
+  EXPECT_EQ(run.Text(5), Summary(1));
 }
 
-TEST(Flow, BreakDuringTheScanEndsAtTheNextListedLineWithoutWritingIt) {
-  LookupRun run;
-  run.tc.device.AddKeys({Key{13, 0}});
-  // Title and footer are the first two texts; the first listed line is the third.
-  run.tc.device.BreakAtPoll(3);
-  run.Go("bonn", Gazetteer(Places(3)));
-  EXPECT_FALSE(run.failure);
-  EXPECT_EQ(run.Text(3), "");
-  EXPECT_EQ(run.tc.device.waits, 0);
+TEST(Flow, BreakEndsAtTheNextTextOrKeyWaitWithoutWritingIt) {
+  // The break test polls once per text written; the title and footer are the first two.
+  std::vector<std::string> full_page = Places(19);
+  full_page.push_back("Linz");
+  std::vector<std::string> three_then_others = Places(3);
+  for (int i = 0; i < 5; ++i) three_then_others.push_back("Linz");
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    int poll;  // the break arrives at this poll; 0: at the first key wait instead
+    int last_listed_row;
+    std::vector<int> tones;
+    int waits;
+  } cases[] = {
+      {"at the first listed line", Places(3), 3, 2, {}, 0},
+      {"at the page-full prompt's text", full_page, 22, 21, {200}, 0},
+      {"at the page-full prompt's key wait", full_page, 0, 21, {200}, 1},
+      // No further line matches: the scan reads on to the end, the summary tone is
+      // queued, and the summary line is not written.
+      {"at the summary line", three_then_others, 6, 5, {2000}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LookupRun run;
+    run.tc.device.AddKeys({Key{'x', 0}, Key{13, 0}});
+    if (c.poll == 0) {
+      run.tc.device.BreakAtNextWait();
+    } else {
+      run.tc.device.BreakAtPoll(c.poll);
+    }
+    run.Go("bonn", Gazetteer(c.lines));
+    EXPECT_FALSE(run.failure);
+    EXPECT_EQ(run.tc.device.waits, c.waits);
+    // The listing stays as it was, and nothing follows it.
+    EXPECT_EQ(run.Text(1), " MIRELKA");
+    for (int row = 3; row <= c.last_listed_row; ++row) {
+      EXPECT_EQ(run.Text(row), "     Bonn " + std::to_string(row - 2));
+    }
+    for (int row = c.last_listed_row + 1; row <= 24; ++row) {
+      const bool prompt_shown = c.poll == 0 && row == 23;
+      EXPECT_EQ(run.Text(row), prompt_shown ? "      \xfe TASTE \xfe" : "") << row;
+    }
+    std::vector<int> frequencies;
+    for (const auto& tone : run.tc.Tones()) frequencies.push_back(tone.frequency);
+    EXPECT_EQ(frequencies, c.tones);
+  }
 }
 
 TEST(Flow, TheMatchAfter32767IsFailureSixBeforeItIsListed) {
