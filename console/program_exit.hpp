@@ -15,8 +15,8 @@ using FailurePosition = std::uint16_t;
 
 // Thrown by RaiseFailure; caught only by the program frame.
 struct Failure {
-  int number;                 // 1 to 255
-  FailurePosition position;   // 0 for numbers 241 and above
+  int number;                // 1 to 255
+  FailurePosition position;  // 0 for numbers 241 and above
 };
 
 // Thrown by EndProgram; caught only by the program frame.
@@ -29,10 +29,10 @@ struct ProgramEnd {};
 [[noreturn]] void EndProgram();
 
 // Failure numbers raised by more than one module.
-inline constexpr int kFailureArgument = 5;    // an argument out of range
-inline constexpr int kFailureOverflow = 6;    // a 16-bit counter overflowed
-inline constexpr int kFailureMemory = 7;      // no memory for a buffer or text
-inline constexpr int kFailureTooLong = 15;    // a text longer than 8174 bytes
+inline constexpr int kFailureArgument = 5;  // an argument out of range
+inline constexpr int kFailureOverflow = 6;  // a 16-bit counter overflowed
+inline constexpr int kFailureMemory = 7;    // no memory for a buffer or text
+inline constexpr int kFailureTooLong = 15;  // a text longer than 8174 bytes
 inline constexpr int kFailureReadPastEnd = 62;
 inline constexpr int kFirstPositionlessFailure = 241;
 

@@ -78,9 +78,9 @@ class Screen {
   void NewLine();
 
   Cells cells_;
-  int row_ = 1;             // 1..25
-  int column_ = 1;          // 1..80
-  bool pending_ = false;    // pending line end: row_ is 24, the next output scrolls first
+  int row_ = 1;           // 1..25
+  int column_ = 1;        // 1..80
+  bool pending_ = false;  // pending line end: row_ is 24, the next output scrolls first
   std::uint8_t attr_ = kStartAttribute;
 };
 

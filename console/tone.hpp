@@ -14,9 +14,9 @@ inline constexpr double kMaxToneTicks = 67108864.0;                       // 2^2
 inline constexpr int kMinToneHz = 37;
 
 struct Tone {
-  int frequency = 0;           // as asked for, in Hz
-  std::uint32_t period = 0;    // clock cycles per period: 1193182 / frequency, remainder dropped
-  std::uint32_t length = 0;    // in 1/32 tick, at least 1
+  int frequency = 0;         // as asked for, in Hz
+  std::uint32_t period = 0;  // clock cycles per period: 1193182 / frequency, remainder dropped
+  std::uint32_t length = 0;  // in 1/32 tick, at least 1
   bool operator==(const Tone&) const = default;
 };
 

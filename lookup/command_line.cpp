@@ -34,7 +34,7 @@ std::string CommandLineText(int argc, const char* const* argv) {
   }
   // Only leading blanks go; a leading tab stays.
   tail.erase(0, tail.find_first_not_of(' ') == std::string::npos ? tail.size()
-                                                                   : tail.find_first_not_of(' '));
+                                                                 : tail.find_first_not_of(' '));
   return tail;
 }
 

@@ -7,9 +7,15 @@ namespace mirelka::lookup {
 std::optional<bool> ParseSetting(const char* value) {
   if (value == nullptr) return std::nullopt;
   switch (value[0]) {
-    case 'T': case 't': case 'Y': case 'y':
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
       return true;
-    case 'F': case 'f': case 'N': case 'n':
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
       return false;
     default:
       return std::nullopt;

@@ -9,8 +9,8 @@ namespace {
 
 // Failure number for system error codes 0 to 33; every code above 33 gives 75.
 constexpr std::array<int, 34> kFailureBySystemError = {
-    51,  75, 53, 76, 67, 75, 51, 242, 7,  242, 242, 51, 51, 51, 68, 68, 75,
-    74,  53, 70, 68, 71, 51, 72, 51,  72, 72,  72,  27, 72, 72, 57, 70, 70,
+    51, 75, 53, 76, 67, 75, 51, 242, 7,  242, 242, 51, 51, 51, 68, 68, 75,
+    74, 53, 70, 68, 71, 51, 72, 51,  72, 72,  72,  27, 72, 72, 57, 70, 70,
 };
 
 // A system error code for errors that have no closer counterpart ("any other").

@@ -17,8 +17,8 @@ class WindowStack {
   // Empties the stack; nothing on the screen changes.
   void ResetWindows();
   // Saves the cells under the window and its shadow, then draws both.
-  void OpenWindow(console::Screen& screen, int top, int left, int height, int width,
-                  int attribute, int frame_style, int shadow_side);
+  void OpenWindow(console::Screen& screen, int top, int left, int height, int width, int attribute,
+                  int frame_style, int shadow_side);
   // Puts back the cells saved by the most recent OpenWindow.
   void CloseWindow(console::Screen& screen);
   int Depth() const { return static_cast<int>(entries_.size()); }

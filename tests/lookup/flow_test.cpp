@@ -82,8 +82,7 @@ TEST(Flow, RowsAndSummaryPlaceByNumberOfMatches) {
       {19, 0, 23, 0},  // a full page and the end of the file: no prompt
       {19, 1, 4, 1},   // a further line makes the page change; the new page stays empty
       {20, 0, 5, 1},   // the 20th match is row 3 of page 2
-      {38, 0, 23, 1},
-      {39, 0, 5, 2},
+      {38, 0, 23, 1}, {39, 0, 5, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.matches);
@@ -104,8 +103,7 @@ TEST(Flow, RowsAndSummaryPlaceByNumberOfMatches) {
     // The last page lists the matches after the last full page, from row 3 on.
     const int on_last_page = c.matches - 19 * c.page_full_prompts;
     for (int i = 1; i <= on_last_page; ++i) {
-      EXPECT_EQ(run.Text(2 + i),
-                "     Bonn " + std::to_string(19 * c.page_full_prompts + i));
+      EXPECT_EQ(run.Text(2 + i), "     Bonn " + std::to_string(19 * c.page_full_prompts + i));
     }
     EXPECT_EQ(run.Text(1), " MIRELKA");
     EXPECT_EQ(run.screen().At(1, 80).attr, kBar);
@@ -310,7 +308,7 @@ TEST(Flow, TheMatchAfter32767IsFailureSixBeforeItIsListed) {
 
 TEST(Flow, MissingGazetteerFailsAfterTheListingScreen) {
   testing::TestConsole tc;
-  const GazetteerOpener open = [] () -> std::unique_ptr<ByteSource> {
+  const GazetteerOpener open = []() -> std::unique_ptr<ByteSource> {
     RaiseFailure(53, site::kOpenGazetteer);
   };
   try {

@@ -117,6 +117,18 @@ TEST(EditLine, EchoesInTheCurrentColoursWithTheCursorShown) {
   EXPECT_TRUE(shown.t.console.CursorVisible());
 }
 
+TEST(EditLine, EditingKeysOnNothingLeaveTheScreenAsItWas) {
+  Editor e;
+  // The cell left of the input must survive: it belongs to the label.
+  e.t.console.screen().At(3, 22) = {' ', 0x74};
+  e.t.console.screen().At(3, 21) = {':', 0x74};
+  const console::Cells before = e.screen().AllCells();
+  EXPECT_EQ(e.Run({kBackspace, kLeft, kEscape, kEnter}), "");
+  EXPECT_EQ(e.screen().AllCells(), before);
+  ASSERT_EQ(e.waits.size(), 4u);
+  for (const Cursor& at : e.waits) EXPECT_EQ(at, (Cursor{3, 23, false, true}));
+}
+
 TEST(EditLine, BackspaceStepsBackOverTheRowBoundary) {
   Editor e;
   std::string sixty;
@@ -138,14 +150,16 @@ TEST(EditLine, BackspaceStepsBackOverTheRowBoundary) {
 TEST(EditLine, HoldsAtMost255Characters) {
   std::string full;
   for (int i = 0; i < 255; ++i) full.push_back(static_cast<char>('a' + i % 26));
-  const std::vector<Key> typed = Text(full) + Text("yz");
+  // The keys past the limit include a bell: ignored, it must not sound either.
+  const std::vector<Key> typed = Text(full) + Text("y\az");
 
   Editor backspace;
   EXPECT_EQ(backspace.Run(typed + std::vector{kBackspace, kEnter}), full.substr(0, 254));
-  // The 255th character stands at row 6, column 37; "yz" changed nothing.
+  // The 255th character stands at row 6, column 37; the keys after it changed nothing.
   EXPECT_EQ(backspace.waits[255], (Cursor{6, 38, false, true}));
-  EXPECT_EQ(backspace.waits[257], (Cursor{6, 38, false, true}));
-  EXPECT_EQ(backspace.waits[258], (Cursor{6, 37, false, true}));
+  EXPECT_EQ(backspace.waits[258], (Cursor{6, 38, false, true}));
+  EXPECT_EQ(backspace.waits[259], (Cursor{6, 37, false, true}));
+  EXPECT_TRUE(backspace.t.Tones().empty());
   EXPECT_TRUE(CellsAre(backspace.screen(), 6, 1, full.substr(218, 36), kTyping));
   EXPECT_TRUE(BlankCells(backspace.screen(), 6, 37, 37, kTyping));
   EXPECT_TRUE(BlankCells(backspace.screen(), 6, 38, 80, 0x74));

@@ -51,6 +51,23 @@ TEST(ListingScreen, FirstPageHasBothBarsAndTheCursorAtRowThree) {
   EXPECT_TRUE(CursorAt(screen, 3, 1));
 }
 
+TEST(ListingScreen, FirstPageDrawsTheTitleFirstANewPageTheFooter) {
+  // A break at the second bar's text shows which bar came first.
+  testing::TestConsole first;
+  first.device.BreakAtPoll(2);
+  EXPECT_THROW(DrawFirstPage(first.console), ProgramEnd);
+  EXPECT_TRUE(CellsAre(first.console.screen(), 1, 1, kTitleBar, kBar));
+  EXPECT_TRUE(BlankRow(first.console.screen(), 25, kGround));
+
+  testing::TestConsole next;
+  DrawFirstPage(next.console);
+  ListLine(next.console, "Ort");
+  next.device.BreakAtPoll(2);
+  EXPECT_THROW(DrawNewPage(next.console), ProgramEnd);
+  EXPECT_TRUE(BlankRow(next.console.screen(), 1, kGround));
+  EXPECT_TRUE(CellsAre(next.console.screen(), 25, 1, kFooterBar, kBar));
+}
+
 TEST(ListingScreen, NineteenLinesThenThePageFullPromptAndANewPage) {
   testing::TestConsole t;
   DrawFirstPage(t.console);
@@ -98,13 +115,16 @@ TEST(ListingScreen, LineOfSeventyFiveLeavesAnEmptyRowAndLongerLinesWrap) {
   ListLine(t.console, full);
   ListLine(t.console, longer);
   ListLine(t.console, "e");
+  // The line is shown as read: a tab in it acts (blanks up to column 8).
+  ListLine(t.console, "a\tb");
   const console::Screen& screen = t.console.screen();
   EXPECT_TRUE(CellsAre(screen, 3, 1, "     " + full, kGround));
   EXPECT_TRUE(BlankRow(screen, 4, kGround));
   EXPECT_TRUE(CellsAre(screen, 5, 1, "     " + longer.substr(0, 75), kGround));
   EXPECT_TRUE(CellsAre(screen, 6, 1, "cd", kGround));
   EXPECT_TRUE(CellsAre(screen, 7, 1, "     e", kGround));
-  EXPECT_TRUE(CursorAt(screen, 8, 1));
+  EXPECT_TRUE(CellsAre(screen, 8, 1, "     a  b", kGround));
+  EXPECT_TRUE(CursorAt(screen, 9, 1));
 }
 
 TEST(ListingScreen, LongestGazetteerLinesAreListedWhole) {

@@ -50,11 +50,14 @@ const std::vector<console::Tone>& TestConsole::Tones() {
 std::string RowText(const console::Cells& cells, int row) {
   std::string text;
   for (int column = 1; column <= console::kColumns; ++column) {
-    text.push_back(static_cast<char>(cells[static_cast<std::size_t>((row - 1) * console::kColumns + column - 1)].ch));
+    text.push_back(static_cast<char>(
+        cells[static_cast<std::size_t>((row - 1) * console::kColumns + column - 1)].ch));
   }
   return text;
 }
 
-std::string RowText(const console::Screen& screen, int row) { return RowText(screen.AllCells(), row); }
+std::string RowText(const console::Screen& screen, int row) {
+  return RowText(screen.AllCells(), row);
+}
 
 }  // namespace mirelka::testing
