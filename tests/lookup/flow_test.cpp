@@ -87,7 +87,7 @@ TEST(Flow, RowsAndSummaryPlaceByNumberOfMatches) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.matches);
     std::vector<std::string> lines = Places(c.matches);
-    for (int i = 0; i < c.others_after; ++i) lines.push_back("Köln");
+    for (int i = 0; i < c.others_after; ++i) lines.push_back("K\x94ln");
     LookupRun run;
     for (int i = 0; i < c.page_full_prompts; ++i) run.tc.device.AddKeys({Key{'x', 0}});
     run.tc.device.AddKeys({Key{13, 0}});
