@@ -9,6 +9,7 @@
 #include "bench/make_gazetteer.hpp"
 #include "lookup/gazetteer_reader.hpp"
 #include "lookup/matching.hpp"
+#include "tests/support/memory_source.hpp"
 
 namespace {
 
@@ -25,21 +26,7 @@ const std::string& Gazetteer() {
   return bytes;
 }
 
-// Copies blocks out of memory, as read(2) does out of the page cache.
-class MemorySource : public mirelka::lookup::ByteSource {
- public:
-  explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t n = std::min(size, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t at_ = 0;
-};
+using mirelka::testing::MemorySource;
 
 void ScanNextMatch(benchmark::State& state, const char* search) {
   const std::string& bytes = Gazetteer();

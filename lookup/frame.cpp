@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "console/colours.hpp"
 #include "console/console.hpp"
 #include "console/number_text.hpp"
 #include "console/program_exit.hpp"
@@ -16,8 +17,8 @@ namespace mirelka::lookup {
 
 namespace {
 
-constexpr int kReportForeground = 7;  // light grey
-constexpr int kReportBackground = 0;  // on black
+constexpr int kReportForeground = console::colour::kLightGrey;
+constexpr int kReportBackground = console::colour::kBlack;
 
 // The one-line failure report below the cursor: "Error 53 at pgm-ctr: 4609". It is
 // written without the break test, so a break pressed now cannot swallow it.

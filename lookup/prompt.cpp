@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/colours.hpp"
 #include "lookup/line_editor.hpp"
 #include "lookup/screens.hpp"
 
@@ -10,10 +11,10 @@ namespace mirelka::lookup {
 
 namespace {
 
-constexpr int kRed = 4;
-constexpr int kLightGrey = 7;
-constexpr int kWhite = 15;
-constexpr int kYellow = 14;
+using console::colour::kLightGrey;
+using console::colour::kRed;
+using console::colour::kWhite;
+using console::colour::kYellow;
 
 // The prompt window: rows 2 to 4, columns 6 to 75, bright white on light grey, a single
 // frame and a shadow to the right and below.

@@ -3,17 +3,17 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.hpp"
 #include "console/number_text.hpp"
 
 namespace mirelka::lookup {
 
 namespace {
 
-// Colours as foreground/background.
-constexpr int kRed = 4;
-constexpr int kLightGrey = 7;
-constexpr int kWhite = 15;
-constexpr int kBlue = 1;
+using console::colour::kBlue;
+using console::colour::kLightGrey;
+using console::colour::kRed;
+using console::colour::kWhite;
 
 constexpr int kPageToneHz = 200;
 constexpr double kPageToneTicks = 1;

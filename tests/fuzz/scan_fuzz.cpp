@@ -13,6 +13,7 @@
 #include "lookup/gazetteer_reader.hpp"
 #include "lookup/matching.hpp"
 #include "tests/fuzz/reference_reader.hpp"
+#include "tests/support/memory_source.hpp"
 
 namespace {
 
@@ -22,20 +23,7 @@ using mirelka::lookup::GazetteerReader;
 using mirelka::lookup::LineMatches;
 using mirelka::lookup::Matcher;
 
-class MemorySource : public mirelka::lookup::ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t n = std::min(size, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
-};
+using mirelka::testing::MemorySource;
 
 [[noreturn]] void Mismatch(const char* what, std::size_t block, std::size_t index) {
   std::fprintf(stderr, "mismatch: %s (block %zu, line %zu)\n", what, block, index);

@@ -8,29 +8,14 @@
 #include <vector>
 
 #include "console/program_exit.hpp"
+#include "tests/support/memory_source.hpp"
 
 namespace mirelka::lookup {
 namespace {
 
 using namespace std::string_literals;
 
-// Hands out the bytes of a string, at most `size` per read, and counts the reads.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    ++reads;
-    const std::size_t n = std::min(size, bytes_.size() - handed_out);
-    std::memcpy(buffer, bytes_.data() + handed_out, n);
-    handed_out += n;
-    return n;
-  }
-  int reads = 0;
-  std::size_t handed_out = 0;
-
- private:
-  std::string bytes_;
-};
+using testing::MemorySource;
 
 struct Outcome {
   std::vector<std::string> lines;
