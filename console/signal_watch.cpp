@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,14 +14,16 @@ namespace mirelka::console {
 
 namespace {
 
-enum class Kind { kBreak, kResize, kContinue, kFatal, kIgnore };
+// kFatalIfDefault: a signal whose default action ends the process, taken over only while
+// it has that default (a profiler's or debugger's own handler is left alone).
+enum class Kind { kBreak, kResize, kContinue, kFatal, kFatalIfDefault, kIgnore };
 
 struct Watched {
   int number;
   Kind kind;
 };
 
-constexpr std::array<Watched, 13> kWatched = {{
+constexpr std::array<Watched, 25> kWatched = {{
     {SIGINT, Kind::kBreak},
     {SIGTERM, Kind::kBreak},
     {SIGHUP, Kind::kBreak},
@@ -30,22 +33,39 @@ constexpr std::array<Watched, 13> kWatched = {{
     // Ctrl+Z is an ordinary key in raw mode; a stop request from outside is not honoured,
     // since the terminal would be left raw while the shell has it.
     {SIGTSTP, Kind::kIgnore},
+    // A closed pipe on standard output shows as EPIPE from write(), and the program ends
+    // quietly; dying of SIGPIPE would leave a raw terminal on the input behind.
+    {SIGPIPE, Kind::kIgnore},
     {SIGSEGV, Kind::kFatal},
     {SIGBUS, Kind::kFatal},
     {SIGFPE, Kind::kFatal},
     {SIGILL, Kind::kFatal},
     {SIGABRT, Kind::kFatal},
     {SIGSYS, Kind::kFatal},
+    {SIGTRAP, Kind::kFatalIfDefault},
+    {SIGXCPU, Kind::kFatalIfDefault},
+    {SIGXFSZ, Kind::kFatalIfDefault},
+    {SIGUSR1, Kind::kFatalIfDefault},
+    {SIGUSR2, Kind::kFatalIfDefault},
+    {SIGALRM, Kind::kFatalIfDefault},
+    {SIGVTALRM, Kind::kFatalIfDefault},
+    {SIGPROF, Kind::kFatalIfDefault},
+    {SIGPOLL, Kind::kFatalIfDefault},
+    {SIGPWR, Kind::kFatalIfDefault},
+    {SIGSTKFLT, Kind::kFatalIfDefault},
 }};
 
-// Process-wide state the handlers reach. Written by the main thread only while no handler
-// can read it half-made: the armed flag is set last and cleared first.
-volatile std::sig_atomic_t g_break = 0;
-volatile std::sig_atomic_t g_resize = 0;
-volatile std::sig_atomic_t g_continue = 0;
-volatile std::sig_atomic_t g_wake_fd = -1;
+// Process-wide state the handlers reach. A handler may run on any thread (the tone
+// player's too), so the flags are lock-free atomics rather than volatile. The restore
+// data is written by the main thread only while disarmed: the armed flag is set last
+// (release) and cleared first, and the handler reads it first (acquire).
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> g_break{0};
+std::atomic<int> g_resize{0};
+std::atomic<int> g_continue{0};
+std::atomic<int> g_wake_fd{-1};
 
-volatile std::sig_atomic_t g_restore_armed = 0;
+std::atomic<int> g_restore_armed{0};
 int g_restore_in_fd = -1;
 int g_restore_out_fd = -1;
 termios g_restore_termios{};
@@ -55,7 +75,7 @@ std::size_t g_restore_length = 0;
 std::array<struct sigaction, kWatched.size()> g_previous{};
 
 void Wake() {
-  const int fd = g_wake_fd;
+  const int fd = g_wake_fd.load();
   if (fd < 0) return;
   const int saved_errno = errno;
   const char byte = 0;
@@ -81,8 +101,7 @@ void OnContinue(int) {
 
 // Only async-signal-safe calls: write, tcsetattr, sigaction, raise.
 void OnFatal(int number) {
-  if (g_restore_armed != 0) {
-    g_restore_armed = 0;
+  if (g_restore_armed.exchange(0, std::memory_order_acquire) != 0) {
     [[maybe_unused]] const ssize_t n = write(g_restore_out_fd, g_restore_bytes, g_restore_length);
     tcsetattr(g_restore_in_fd, TCSANOW, &g_restore_termios);
   }
@@ -104,6 +123,7 @@ void (*HandlerOf(Kind kind))(int) {
     case Kind::kContinue:
       return OnContinue;
     case Kind::kFatal:
+    case Kind::kFatalIfDefault:
       return OnFatal;
     case Kind::kIgnore:
       return SIG_IGN;
@@ -124,6 +144,16 @@ SignalWatch::SignalWatch() {
   g_continue = 0;
   g_wake_fd = wake_write_;
   for (std::size_t i = 0; i < kWatched.size(); ++i) {
+    if (kWatched[i].kind == Kind::kFatalIfDefault) {
+      struct sigaction current {};
+      sigaction(kWatched[i].number, nullptr, &current);
+      const bool has_default =
+          (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+      if (!has_default) {
+        g_previous[i] = current;  // Restore puts back what is there anyway
+        continue;
+      }
+    }
     struct sigaction action {};
     action.sa_handler = HandlerOf(kWatched[i].kind);
     sigemptyset(&action.sa_mask);
@@ -141,7 +171,9 @@ SignalWatch::~SignalWatch() {
   if (wake_write_ >= 0) close(wake_write_);
 }
 
-bool SignalWatch::Any() { return g_break != 0 || g_resize != 0 || g_continue != 0; }
+bool SignalWatch::Any() {
+  return g_break.load() != 0 || g_resize.load() != 0 || g_continue.load() != 0;
+}
 
 SignalEvents SignalWatch::Take() {
   // Drain first, then read the flags: a signal arriving in between leaves its byte in
@@ -152,18 +184,9 @@ SignalEvents SignalWatch::Take() {
     }
   }
   SignalEvents events;
-  if (g_break != 0) {
-    g_break = 0;
-    events.break_signal = true;
-  }
-  if (g_resize != 0) {
-    g_resize = 0;
-    events.resized = true;
-  }
-  if (g_continue != 0) {
-    g_continue = 0;
-    events.continued = true;
-  }
+  events.break_signal = g_break.exchange(0) != 0;
+  events.resized = g_resize.exchange(0) != 0;
+  events.continued = g_continue.exchange(0) != 0;
   return events;
 }
 
@@ -178,15 +201,15 @@ void SignalWatch::Restore() {
 
 void SignalWatch::ArmTerminalRestore(int in_fd, const termios& saved, int out_fd,
                                      std::string_view bytes) {
-  g_restore_armed = 0;
+  g_restore_armed.store(0);
   g_restore_in_fd = in_fd;
   g_restore_out_fd = out_fd;
   g_restore_termios = saved;
   g_restore_length = std::min(bytes.size(), sizeof g_restore_bytes - 1);
   std::memcpy(g_restore_bytes, bytes.data(), g_restore_length);
-  g_restore_armed = 1;
+  g_restore_armed.store(1, std::memory_order_release);
 }
 
-void SignalWatch::DisarmTerminalRestore() { g_restore_armed = 0; }
+void SignalWatch::DisarmTerminalRestore() { g_restore_armed.store(0); }
 
 }  // namespace mirelka::console

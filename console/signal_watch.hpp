@@ -19,8 +19,10 @@ struct SignalEvents {
 // Only one may exist at a time (the handlers reach it through process-wide state).
 class SignalWatch {
  public:
-  // Installs the handlers, remembering the ones they replace. SIGTSTP from outside is
-  // ignored while the watch is in place.
+  // Installs the handlers, remembering the ones they replace. SIGTSTP from outside and
+  // SIGPIPE are ignored while the watch is in place; every other signal that would end
+  // the process gives the terminal back first (the rarer ones only while nobody else
+  // handles them).
   SignalWatch();
   ~SignalWatch();
   SignalWatch(const SignalWatch&) = delete;

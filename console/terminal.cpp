@@ -1,8 +1,10 @@
 #include "console/terminal.hpp"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -40,6 +43,14 @@ constexpr std::string_view kStartupQuery = "\x1b[?25$p\x1b[6n";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kResizeRequest = "\x1b[8;25;80t";
 
+bool NamesUtf8(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
 bool LocaleIsUtf8() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string previous = current != nullptr ? current : "C";
@@ -47,6 +58,16 @@ bool LocaleIsUtf8() {
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
     utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  } else {
+    // A locale that is named but not installed here (common over ssh) still tells the
+    // encoding the user's terminal speaks; the setting that would have won decides.
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && *value != '\0') {
+        utf8 = NamesUtf8(value);
+        break;
+      }
+    }
   }
   // Only the output encoding is wanted; the rest of the program keeps the C locale.
   std::setlocale(LC_CTYPE, previous.c_str());
@@ -56,6 +77,26 @@ bool LocaleIsUtf8() {
 int MillisecondsUntil(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+// Both descriptors lead to the same terminal, so answers to what is written come back
+// on the input.
+bool SameTerminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+// A closed standard stream would be taken by the next descriptor opened (the self-pipe,
+// the gazetteer, the sound device), and the screen's bytes or the keys would go there.
+void OpenMissingStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is taken, and every lower one is open: this is fd.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
 }
 
 struct WindowSize {
@@ -82,6 +123,7 @@ class PosixTerminal final : public Terminal {
  private:
   void Start();
   void EnterRawMode();
+  void GiveBackSettings();
   void AskStartupState();
   std::string RestoreBytes() const;
 
@@ -100,8 +142,9 @@ class PosixTerminal final : public Terminal {
   InputNews Hand(std::deque<Key>& keys);
   void Write(std::string_view bytes);
 
-  SignalWatch signals_;    // first: handlers are in place before raw mode
-  bool terminal_ = false;  // standard input and output are terminals: raw mode, queries
+  SignalWatch signals_;      // first: handlers are in place before raw mode
+  bool input_tty_ = false;   // standard input is a terminal: raw mode, settings given back
+  bool output_tty_ = false;  // standard output is a terminal: its size counts, resizes repaint
   bool utf8_ = false;
   termios saved_{};
   bool raw_ = false;
@@ -133,15 +176,20 @@ PosixTerminal::PosixTerminal() : utf8_(LocaleIsUtf8()), renderer_(utf8_), decode
   Start();
 }
 
+// Either side may be a file or a pipe: keys are then read as bytes and the screen's bytes
+// written all the same. A terminal on the input is put into raw mode even when the
+// output goes elsewhere, so that a single key still answers a key wait.
 void PosixTerminal::Start() {
-  terminal_ = isatty(kInputFd) == 1 && isatty(kOutputFd) == 1 && tcgetattr(kInputFd, &saved_) == 0;
-  if (!terminal_) {
-    // Bytes in, bytes out: no settings to change, no one to ask; 80x25 is assumed.
-    size_checked_ = true;
-    return;
+  input_tty_ = isatty(kInputFd) == 1 && tcgetattr(kInputFd, &saved_) == 0;
+  output_tty_ = isatty(kOutputFd) == 1;
+  if (!output_tty_) size_checked_ = true;  // no window to measure: 80x25 is assumed
+  if (input_tty_) EnterRawMode();
+  if (input_tty_ && output_tty_ && SameTerminal(kInputFd, kOutputFd)) {
+    AskStartupState();
+  } else if (output_tty_) {
+    // No one to ask (the answer would not come back to us): the start cursor is 1,1.
+    Write(kHideCursor);
   }
-  EnterRawMode();
-  AskStartupState();
 }
 
 void PosixTerminal::EnterRawMode() {
@@ -154,8 +202,18 @@ void PosixTerminal::EnterRawMode() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   SignalWatch::ArmTerminalRestore(kInputFd, saved_, kOutputFd, RestoreBytes());
-  // TCSANOW, not TCSAFLUSH: keys typed ahead stay.
-  raw_ = tcsetattr(kInputFd, TCSANOW, &raw) == 0;
+  // TCSANOW, not TCSAFLUSH: keys typed ahead stay. Once changed, the settings stay owed
+  // even if setting them again (after a continue) fails.
+  if (tcsetattr(kInputFd, TCSANOW, &raw) == 0) raw_ = true;
+}
+
+void PosixTerminal::GiveBackSettings() {
+  if (!raw_) return;
+  // TCSADRAIN: the end's output goes out first, and keys typed meanwhile stay for the
+  // shell (TCSAFLUSH would throw them away). The drain may be cut short by a signal.
+  while (tcsetattr(kInputFd, TCSADRAIN, &saved_) != 0 && errno == EINTR) {
+  }
+  raw_ = false;
 }
 
 std::string PosixTerminal::RestoreBytes() const {
@@ -186,7 +244,7 @@ PosixTerminal::~PosixTerminal() {
   if (finished_) return;
   // The console (and its screen) may be gone already: give back what needs no screen.
   Write(RestoreBytes());
-  if (raw_) tcsetattr(kInputFd, TCSADRAIN, &saved_);
+  GiveBackSettings();
   signals_.Restore();
 }
 
@@ -196,10 +254,7 @@ void PosixTerminal::Finish(const Screen& screen) {
   out_.clear();
   renderer_.Finish(screen, found_visible_, out_);
   Write(out_);
-  // TCSADRAIN: the end's output goes out first, and keys typed meanwhile stay for the
-  // shell (TCSAFLUSH would throw them away).
-  if (raw_) tcsetattr(kInputFd, TCSADRAIN, &saved_);
-  raw_ = false;
+  GiveBackSettings();
   signals_.Restore();
   shown_screen_ = nullptr;
 }
@@ -216,8 +271,10 @@ void PosixTerminal::Write(std::string_view bytes) {
       pollfd output{kOutputFd, POLLOUT, 0};
       poll(&output, 1, -1);
     } else {
-      // EIO after a hang-up and the like: nobody sees the output any more.
+      // EIO after a hang-up, EPIPE from a closed pipe (SIGPIPE is ignored), a full disk:
+      // nobody sees the output any more, so the program ends quietly as on a break.
       output_gone_ = true;
+      news_.break_key = true;
     }
   }
 }
@@ -295,12 +352,10 @@ void PosixTerminal::TakeSignals(bool pipe_ready) {
   if (!pipe_ready && !SignalWatch::Any()) return;
   const SignalEvents events = signals_.Take();
   if (events.break_signal) news_.break_key = true;
-  if (events.continued && terminal_ && raw_) {
-    // While stopped, the shell may have put its own settings back.
-    EnterRawMode();
-    Write(kHideCursor);
-  }
-  if ((events.resized || events.continued) && terminal_) {
+  // While stopped, the shell may have put its own settings back.
+  if (events.continued && raw_) EnterRawMode();
+  if (events.continued && output_tty_) Write(kHideCursor);
+  if ((events.resized || events.continued) && output_tty_) {
     renderer_.Invalidate();
     size_checked_ = false;
     repaint_ = true;
@@ -392,6 +447,9 @@ InputNews PosixTerminal::PollInput(std::deque<Key>& keys) {
 
 }  // namespace
 
-std::unique_ptr<Terminal> Terminal::Open() { return std::make_unique<PosixTerminal>(); }
+std::unique_ptr<Terminal> Terminal::Open() {
+  OpenMissingStandardStreams();
+  return std::make_unique<PosixTerminal>();
+}
 
 }  // namespace mirelka::console

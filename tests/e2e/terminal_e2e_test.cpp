@@ -68,7 +68,11 @@ TEST_F(TerminalEndToEnd, BreakSignalOrKeyAtAKeyWaitEndsQuietly) {
   const struct {
     const char* name;
     int signal;  // 0: the break key instead
-  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"Ctrl+\\", 0}};
+  } cases[] = {{"SIGTERM", SIGTERM},
+               {"SIGINT", SIGINT},
+               {"SIGHUP", SIGHUP},
+               {"SIGQUIT", SIGQUIT},
+               {"Ctrl+\\", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PtyProcess program(Options());
@@ -119,7 +123,8 @@ TEST_F(TerminalEndToEnd, ContinueAndResizeAtAKeyWaitRepaint) {
 }
 
 TEST_F(TerminalEndToEnd, CrashGivesTheTerminalBack) {
-  for (const int number : {SIGSEGV, SIGABRT}) {
+  // SIGUSR1 stands for the signals that end a process without being faults.
+  for (const int number : {SIGSEGV, SIGABRT, SIGUSR1}) {
     SCOPED_TRACE(number);
     PtyProcess program(Options());
     ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET"));
@@ -192,13 +197,74 @@ TEST_F(TerminalEndToEnd, WithoutATerminalTheScreenGoesToTheFile) {
 }
 
 TEST_F(TerminalEndToEnd, WithoutUtf8TheLookAlikesAreWritten) {
-  PtyOptions options = Options();
-  options.env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+  const struct {
+    const char* locale;
+    bool utf8;
+  } cases[] = {
+      {"LC_ALL=C", false},
+      // Named but not installed: the name still tells what the terminal speaks.
+      {"LC_ALL=zz_ZZ.UTF-8", true},
+      {"LC_ALL=zz_ZZ.ISO-8859-1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    PtyOptions options = Options();
+    options.env = {c.locale, "PATH=/usr/bin:/bin"};
+    const std::string out_path = dir_.path() + "/screen.out";
+    EXPECT_EQ(RunWithFiles(options, "/dev/null", out_path), std::optional<int>(0));
+    const std::string bytes = ReadWholeFile(out_path);
+    if (c.utf8) {
+      EXPECT_NE(bytes.find(kSummary), std::string::npos) << bytes;
+      continue;
+    }
+    EXPECT_NE(bytes.find("2 ZUORDNUNG(EN) # SUCHE BEENDET #"), std::string::npos) << bytes;
+    for (const char ch : bytes) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << bytes;
+  }
+}
+
+TEST_F(TerminalEndToEnd, KeysFromAFileAnswerTheKeyWaitsUntilTheyRunOut) {
+  std::string many;
+  for (int i = 0; i < 25; ++i) many += "Bonn " + std::to_string(i) + "\r\n";
+  dir_.WriteFile("GEO.###", many);
+  dir_.WriteFile("keys", "x");  // past the page-full prompt; the summary's wait ends it
   const std::string out_path = dir_.path() + "/screen.out";
-  EXPECT_EQ(RunWithFiles(options, "/dev/null", out_path), std::optional<int>(0));
-  const std::string bytes = ReadWholeFile(out_path);
-  EXPECT_NE(bytes.find("2 ZUORDNUNG(EN) # SUCHE BEENDET #"), std::string::npos) << bytes;
-  for (const char c : bytes) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << bytes;
+  EXPECT_EQ(RunWithFiles(Options(), dir_.path() + "/keys", out_path), std::optional<int>(0));
+  EXPECT_NE(RowHolding(Replayed(ReadWholeFile(out_path)), "25 ZUORDNUNG(EN)"), 0);
+}
+
+TEST_F(TerminalEndToEnd, ClosedStandardInputEndsAtTheFirstKeyWait) {
+  const std::string out_path = dir_.path() + "/screen.out";
+  EXPECT_EQ(RunWithFiles(Options(), "", out_path), std::optional<int>(0));
+  EXPECT_NE(RowHolding(Replayed(ReadWholeFile(out_path)), kSummary), 0);
+}
+
+TEST_F(TerminalEndToEnd, KeysFromTheTerminalWhileTheScreenGoesToAFile) {
+  PtyOptions options = Options();
+  options.stdout_path = dir_.path() + "/screen.out";
+  PtyProcess program(options);
+  // One key, no Enter: the terminal is in raw mode although the screen goes elsewhere.
+  program.Send("x");
+  ExpectCleanEnd(program, 0);
+  const std::string bytes = ReadWholeFile(options.stdout_path);
+  EXPECT_NE(RowHolding(Replayed(bytes), kSummary), 0) << bytes;
+  EXPECT_EQ(bytes.find("\x1b[6n"), std::string::npos);  // the answer would not come back
+}
+
+TEST_F(TerminalEndToEnd, ScreenOnTheTerminalWhileTheKeysComeFromAFile) {
+  PtyOptions options = Options();
+  options.stdin_path = "/dev/null";
+  PtyProcess program(options);
+  ExpectCleanEnd(program, 0);
+  const VtReplay screen = Replayed(program.Output());
+  EXPECT_NE(RowHolding(screen, kSummary), 0) << program.Output();
+  EXPECT_TRUE(screen.CursorVisible());
+}
+
+TEST_F(TerminalEndToEnd, ClosedPipeOnTheOutputEndsQuietlyAndGivesTheTerminalBack) {
+  PtyOptions options = Options();
+  options.stdout_closed_pipe = true;
+  PtyProcess program(options);
+  ExpectCleanEnd(program, 0);
 }
 
 }  // namespace

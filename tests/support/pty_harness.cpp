@@ -100,13 +100,33 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
   tcgetattr(slave_, &before_);
   const ExecArguments exec(options);
+  int input = -1;
+  int output = -1;
+  int broken[2] = {-1, -1};
+  if (!options.stdin_path.empty()) input = open(options.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!options.stdout_path.empty()) {
+    output = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
+  if (options.stdout_closed_pipe && pipe2(broken, O_CLOEXEC) == 0) {
+    close(broken[0]);
+    output = broken[1];
+  }
+  if ((!options.stdin_path.empty() && input < 0) ||
+      ((!options.stdout_path.empty() || options.stdout_closed_pipe) && output < 0)) {
+    throw std::runtime_error("cannot open the redirections");
+  }
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    // The terminal becomes the child's controlling terminal and its standard streams.
+    // The terminal becomes the child's controlling terminal and its standard streams,
+    // less those redirected.
     if (login_tty(slave_) != 0) _exit(125);
+    if (input >= 0 && dup2(input, STDIN_FILENO) < 0) _exit(125);
+    if (output >= 0 && dup2(output, STDOUT_FILENO) < 0) _exit(125);
     ExecChild(exec, options.cwd);
   }
+  if (input >= 0) close(input);
+  if (output >= 0) close(output);
   pidfd_ = OpenPidfd(pid_);
   if (pidfd_ < 0) throw std::runtime_error("pidfd_open failed");
 }
@@ -224,19 +244,26 @@ std::string SettingsDifference(const termios& a, const termios& b) {
 std::optional<int> RunWithFiles(const PtyOptions& options, const std::string& input_path,
                                 const std::string& output_path,
                                 std::chrono::milliseconds deadline) {
-  const int input = open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int input = input_path.empty() ? -1 : open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
   const int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (input < 0 || output < 0) throw std::runtime_error("cannot open the redirection files");
+  if ((!input_path.empty() && input < 0) || output < 0) {
+    throw std::runtime_error("cannot open the redirection files");
+  }
   const ExecArguments exec(options);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     // Its own session: the program cannot reach the terminal the tests run in.
     setsid();
-    if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(125);
+    if (input < 0) {
+      close(STDIN_FILENO);
+    } else if (dup2(input, STDIN_FILENO) < 0) {
+      _exit(125);
+    }
+    if (dup2(output, STDOUT_FILENO) < 0) _exit(125);
     ExecChild(exec, options.cwd);
   }
-  close(input);
+  if (input >= 0) close(input);
   close(output);
   const int pidfd = OpenPidfd(pid);
   if (pidfd < 0) throw std::runtime_error("pidfd_open failed");

@@ -28,6 +28,12 @@ struct PtyOptions {
   int columns = 80;
   // The program's whole environment.
   std::vector<std::string> env = {"LC_ALL=C.UTF-8", "TERM=xterm", "PATH=/usr/bin:/bin"};
+  // PtyProcess only: one standard stream away from the terminal (which stays the
+  // controlling terminal and the other stream). Empty: the terminal.
+  std::string stdin_path;
+  std::string stdout_path;
+  // Standard output a pipe whose reading end is already closed.
+  bool stdout_closed_pipe = false;
 };
 
 class PtyProcess {
@@ -76,6 +82,7 @@ std::string SettingsDifference(const termios& a, const termios& b);
 
 // Runs a program with standard input and output redirected from and to files (no
 // terminal): the exit status as in WaitExit, nothing at the deadline (then it is killed).
+// An empty `input_path` starts it with standard input closed.
 std::optional<int> RunWithFiles(const PtyOptions& options, const std::string& input_path,
                                 const std::string& output_path,
                                 std::chrono::milliseconds deadline = kOutputDeadline);
