@@ -144,12 +144,16 @@ SignalWatch::SignalWatch() {
   g_continue = 0;
   g_wake_fd = wake_write_;
   for (std::size_t i = 0; i < kWatched.size(); ++i) {
-    if (kWatched[i].kind == Kind::kFatalIfDefault) {
+    const Kind kind = kWatched[i].kind;
+    if (kind == Kind::kFatalIfDefault || kind == Kind::kBreak) {
       struct sigaction current {};
       sigaction(kWatched[i].number, nullptr, &current);
-      const bool has_default =
-          (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
-      if (!has_default) {
+      const bool plain = (current.sa_flags & SA_SIGINFO) == 0;
+      // A break signal ignored by whoever started us (nohup, a background job) stays
+      // ignored; a signal with a handler of someone else's keeps it.
+      const bool keep = kind == Kind::kBreak ? plain && current.sa_handler == SIG_IGN
+                                             : !(plain && current.sa_handler == SIG_DFL);
+      if (keep) {
         g_previous[i] = current;  // Restore puts back what is there anyway
         continue;
       }

@@ -102,6 +102,23 @@ TEST_F(TerminalEndToEnd, CtrlCIsAKeyAndALoneEscTooAfterItsTimeout) {
   ExpectCleanEnd(program, 0);
 }
 
+TEST_F(TerminalEndToEnd, BreakSignalIgnoredByTheStarterStaysIgnored) {
+  std::string many;
+  for (int i = 0; i < 25; ++i) many += "Bonn " + std::to_string(i) + "\r\n";
+  dir_.WriteFile("GEO.###", many);
+  // As nohup starts a program: SIGHUP ignored, which the program inherits.
+  PtyOptions options = Options();
+  options.ignored_signals = {SIGHUP};
+  PtyProcess program(options);
+  ASSERT_TRUE(program.WaitForOutput("TASTE"));
+  program.Signal(SIGHUP);
+  // Had the signal counted as a break, the next page's first text would end the run.
+  program.Send("x");
+  ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET")) << program.Output();
+  program.Send("x");
+  ExpectCleanEnd(program, 0);
+}
+
 TEST_F(TerminalEndToEnd, ContinueAndResizeAtAKeyWaitRepaint) {
   PtyProcess program(Options());
   ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET"));

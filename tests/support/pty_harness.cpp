@@ -57,13 +57,16 @@ struct ExecArguments {
 };
 
 // In the child: signals as a fresh process has them, the working directory, the program.
-[[noreturn]] void ExecChild(const ExecArguments& exec, const std::string& cwd) {
+// `ignored` signals start ignored, as nohup or a background job would leave them.
+[[noreturn]] void ExecChild(const ExecArguments& exec, const std::string& cwd,
+                            const std::vector<int>& ignored) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (const int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE}) {
     signal(number, SIG_DFL);
   }
+  for (const int number : ignored) signal(number, SIG_IGN);
   // A test that makes the program crash leaves no core file behind.
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
@@ -123,7 +126,7 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
     if (login_tty(slave_) != 0) _exit(125);
     if (input >= 0 && dup2(input, STDIN_FILENO) < 0) _exit(125);
     if (output >= 0 && dup2(output, STDOUT_FILENO) < 0) _exit(125);
-    ExecChild(exec, options.cwd);
+    ExecChild(exec, options.cwd, options.ignored_signals);
   }
   if (input >= 0) close(input);
   if (output >= 0) close(output);
@@ -261,7 +264,7 @@ std::optional<int> RunWithFiles(const PtyOptions& options, const std::string& in
       _exit(125);
     }
     if (dup2(output, STDOUT_FILENO) < 0) _exit(125);
-    ExecChild(exec, options.cwd);
+    ExecChild(exec, options.cwd, options.ignored_signals);
   }
   if (input >= 0) close(input);
   close(output);

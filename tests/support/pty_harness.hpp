@@ -34,6 +34,8 @@ struct PtyOptions {
   std::string stdout_path;
   // Standard output a pipe whose reading end is already closed.
   bool stdout_closed_pipe = false;
+  // Signals the program starts with ignored.
+  std::vector<int> ignored_signals;
 };
 
 class PtyProcess {
