@@ -51,7 +51,6 @@ inline constexpr FailurePosition kReadAtEnd = 0x1205;
 inline constexpr FailurePosition kFindTextStart = 0x1206;
 inline constexpr FailurePosition kMatchCount = 0x1301;
 inline constexpr FailurePosition kListRow = 0x1302;
-inline constexpr FailurePosition kListingRowTooLong = 0x1303;
 inline constexpr FailurePosition kOutOfMemory = 0x1401;
 }  // namespace site
 
