@@ -40,7 +40,8 @@ void SilenceAlsaReports() {
   std::call_once(once, [] { snd_lib_error_set_handler(QuietAlsa); });
 }
 
-using Duration = SilentToneSink::Clock::duration;
+using Clock = SilentToneSink::Clock;
+using Duration = Clock::duration;
 
 Duration FramesToDuration(std::uint64_t frames, unsigned rate) {
   constexpr std::uint64_t kPerSecond = Duration::period::den / Duration::period::num;
@@ -59,9 +60,11 @@ class AlsaOutput {
   // Opens and sets up the device; false when there is none to be had.
   bool Open();
   bool IsOpen() const { return pcm_ != nullptr; }  // player thread only
-  // Sounds the tone. Returns the part of it that could not be sounded because the device
-  // failed (and is now closed); zero when it was sounded in full or cut.
-  Duration Sound(const Tone& tone);
+  // How much sound the device may hold once a write has returned.
+  Duration BufferTime() const { return buffer_time_; }
+  // Sounds the tone; false when the device failed (it is then closed), true when the tone
+  // was handed on in full or cut.
+  bool Sound(const Tone& tone);
   // Lets what was written play out (unless cut) and closes the device; clears a cut.
   void Finish();
   void Interrupt();
@@ -86,6 +89,7 @@ class AlsaOutput {
   unsigned rate_ = 0;
   unsigned channels_ = 1;
   snd_pcm_uframes_t chunk_frames_ = 0;
+  Duration buffer_time_{};
   std::vector<std::int16_t> chunk_;
   // The wave runs on across tones. Phase is kept in units of 1/(2 * rate) clock cycle, so
   // that both a half period (period * rate) and one frame (2 * 1193182) are whole numbers.
@@ -131,6 +135,7 @@ bool AlsaOutput::Configure(snd_pcm_t* pcm) {
   unsigned buffer_time = kBufferMicroseconds;
   unsigned period_time = kPeriodMicroseconds;
   snd_pcm_uframes_t period = 0;
+  snd_pcm_uframes_t buffer = 0;
   if (snd_pcm_hw_params_any(pcm, hw) < 0 ||
       snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
       snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16) < 0 ||
@@ -139,10 +144,11 @@ bool AlsaOutput::Configure(snd_pcm_t* pcm) {
       snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer_time, nullptr) < 0 ||
       snd_pcm_hw_params_set_period_time_near(pcm, hw, &period_time, nullptr) < 0 ||
       snd_pcm_hw_params(pcm, hw) < 0 ||
-      snd_pcm_hw_params_get_period_size(hw, &period, nullptr) < 0) {
+      snd_pcm_hw_params_get_period_size(hw, &period, nullptr) < 0 ||
+      snd_pcm_hw_params_get_buffer_size(hw, &buffer) < 0) {
     return false;
   }
-  if (channels == 0 || rate == 0 || period == 0) return false;
+  if (channels == 0 || rate == 0 || period == 0 || buffer == 0) return false;
 
   snd_pcm_sw_params_t* sw = nullptr;
   if (snd_pcm_sw_params_malloc(&sw) < 0) return false;
@@ -160,6 +166,7 @@ bool AlsaOutput::Configure(snd_pcm_t* pcm) {
   rate_ = rate;
   channels_ = channels;
   chunk_frames_ = period;
+  buffer_time_ = FramesToDuration(buffer, rate);
   chunk_.assign(static_cast<std::size_t>(period) * channels, 0);
   return true;
 }
@@ -236,7 +243,7 @@ AlsaOutput::Written AlsaOutput::WriteChunk(snd_pcm_uframes_t frames) {
   return Written::kAll;
 }
 
-Duration AlsaOutput::Sound(const Tone& tone) {
+bool AlsaOutput::Sound(const Tone& tone) {
   // A new pitch takes up the wave where the last one left it, at the same point of its
   // period, so that the change makes no click.
   if (period_ != 0 && period_ != tone.period) phase_ = phase_ * tone.period / period_;
@@ -258,15 +265,13 @@ Duration AlsaOutput::Sound(const Tone& tone) {
         left -= frames;
         break;
       case Written::kCut:
-        return Duration::zero();
-      case Written::kFailed: {
-        const Duration rest = FramesToDuration(left, rate_);
+        return true;
+      case Written::kFailed:
         Close();
-        return rest;
-      }
+        return false;
     }
   }
-  return Duration::zero();
+  return true;
 }
 
 void AlsaOutput::Finish() {
@@ -287,35 +292,41 @@ void AlsaOutput::Close() {
 
 // Tries the device at the first tone (never before, so that start-up cannot wait on it)
 // and again after each Finish; silence from the first failure on.
+//
+// Tones keep their time on the steady clock as well: a device without a clock of its own
+// (the null device, a file) takes every sample at once, and is let run at most its buffer
+// ahead. A real device is never ahead, so this waits (almost) never and adds no gap.
 class DefaultToneSink final : public ToneSink {
  public:
   DefaultToneSink() { SilenceAlsaReports(); }
 
   void Sound(const Tone& tone) override {
     if (use_device_ && !device_.IsOpen() && !device_.Open()) use_device_ = false;
-    if (!use_device_) {
-      silence_.Sound(tone);
-      return;
+    heard_by_ = clock_.Plan(ToneDuration(tone));
+    if (use_device_) {
+      if (device_.Sound(tone)) {
+        clock_.WaitUntil(heard_by_ - device_.BufferTime());
+        return;
+      }
+      use_device_ = false;  // the device failed: the rest of the tone is silent
     }
-    const Duration rest = device_.Sound(tone);
-    if (rest > Duration::zero()) {
-      use_device_ = false;
-      silence_.Wait(rest);  // the rest of the tone keeps its time
-    }
+    clock_.WaitUntil(heard_by_);
   }
   void Finish() override {
     device_.Finish();
-    silence_.Finish();
+    clock_.WaitUntil(heard_by_);  // what the device still held, unless cut
+    clock_.Finish();
   }
   void Interrupt() override {
     device_.Interrupt();
-    silence_.Interrupt();
+    clock_.Interrupt();
   }
 
  private:
-  bool use_device_ = true;  // player thread only
+  bool use_device_ = true;  // player thread only, as is heard_by_
+  Clock::time_point heard_by_{};
   AlsaOutput device_;
-  SilentToneSink silence_;
+  SilentToneSink clock_;  // the tones' time, and silence where the device failed
 };
 
 }  // namespace

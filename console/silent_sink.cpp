@@ -8,7 +8,7 @@
 namespace mirelka::console {
 
 namespace {
-// A wait that starts within this time of the previous one's end belongs to the same row
+// A stretch planned within this time of the previous one's end belongs to the same row
 // of tones.
 constexpr auto kBackToBack = std::chrono::milliseconds(5);
 }  // namespace
@@ -27,17 +27,22 @@ SilentToneSink::Clock::duration ToneDuration(const Tone& tone) {
 
 void SilentToneSink::Sound(const Tone& tone) { Wait(ToneDuration(tone)); }
 
-void SilentToneSink::Wait(Clock::duration length) {
-  std::unique_lock lock(mutex_);
+SilentToneSink::Clock::time_point SilentToneSink::Plan(Clock::duration length) {
+  const std::lock_guard lock(mutex_);
   const Clock::time_point now = Clock::now();
-  const Clock::time_point start =
-      (now >= last_end_ && now - last_end_ < kBackToBack) ? last_end_ : now;
-  const Clock::time_point end = start + length;
+  // Before the last end as well: a sound device may take a tone ahead of its time.
+  const Clock::time_point start = now - last_end_ < kBackToBack ? last_end_ : now;
+  last_end_ = start + length;
+  return last_end_;
+}
+
+bool SilentToneSink::WaitUntil(Clock::time_point end) {
+  std::unique_lock lock(mutex_);
   if (cut_changed_.wait_until(lock, end, [this] { return cut_; })) {
     last_end_ = {};  // cut: whatever comes next starts afresh
-    return;
+    return false;
   }
-  last_end_ = end;
+  return true;
 }
 
 void SilentToneSink::Finish() {

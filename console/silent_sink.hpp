@@ -18,14 +18,21 @@ class SilentToneSink final : public ToneSink {
   void Interrupt() override;
 
   // Waits `length` as a tone would: back to back with the tone before, cut by Interrupt.
-  void Wait(Clock::duration length);
+  void Wait(Clock::duration length) { WaitUntil(Plan(length)); }
+
+  // The end of a stretch of `length` on the clock: it follows the last one without a gap
+  // when it starts before that one's end or just after it, and starts now otherwise.
+  Clock::time_point Plan(Clock::duration length);
+  // Waits until `end`; returns at once once cut (false), and then the next Plan starts
+  // afresh.
+  bool WaitUntil(Clock::time_point end);
 
  private:
   std::mutex mutex_;
   std::condition_variable cut_changed_;
   bool cut_ = false;
-  // Where the last wait ended; a wait that starts right after it runs on from there, so
-  // a row of tones does not drift by the wake-up delay of each one.
+  // Where the last planned stretch ends; one planned right after it runs on from there,
+  // so a row of tones does not drift by the wake-up delay of each one.
   Clock::time_point last_end_{};
 };
 

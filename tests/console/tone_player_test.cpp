@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -293,6 +300,62 @@ TEST(DefaultToneSink, PlaysAndDrainsWithoutAnyOutput) {
   EXPECT_EQ(std::ftell(capture), 0L);
   std::fclose(capture);
   EXPECT_GE(took, std::chrono::duration<double>(ToneSeconds(tone)));
+}
+
+// A device without a clock of its own takes every sample at once; the tones keep their
+// time all the same. The samples it is given (through a file) show the wave itself.
+TEST(DefaultToneSink, KeepsTimeAndWritesTheWaveOnADeviceWithoutAClock) {
+  namespace fs = std::filesystem;
+  std::string dir_template = (fs::temp_directory_path() / "mirelka-alsa-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir_template.data()), nullptr);
+  const fs::path dir = dir_template;
+  const fs::path samples = dir / "samples.raw";
+  {
+    std::ofstream config(dir / "asound.conf");
+    config << "pcm.!default { type file slave.pcm \"quiet\" file \"" << samples.string()
+           << "\" format \"raw\" }\npcm.quiet { type null }\n";
+  }
+  const char* const saved = std::getenv("ALSA_CONFIG_PATH");
+  const std::string saved_path = saved != nullptr ? saved : "";
+  setenv("ALSA_CONFIG_PATH", (dir / "asound.conf").c_str(), 1);
+
+  const Tone tones[] = {MakeTone(200, 1.0), MakeTone(2000, 2.0)};
+  const Clock::time_point start = Clock::now();
+  {
+    TonePlayer player(OpenDefaultToneSink());
+    for (const Tone& t : tones) player.Play(t);
+    player.Drain();
+  }
+  const Clock::duration took = Clock::now() - start;
+  if (saved != nullptr) {
+    setenv("ALSA_CONFIG_PATH", saved_path.c_str(), 1);
+  } else {
+    unsetenv("ALSA_CONFIG_PATH");
+  }
+  std::ifstream in(samples, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  fs::remove_all(dir);
+
+  EXPECT_GE(took, std::chrono::duration<double>(ToneSeconds(tones[0]) + ToneSeconds(tones[1])));
+  // Mono at 48000 frames a second: 96/32 ticks are 7909.2 frames, of which the 200 Hz tone
+  // has 2636.4.
+  ASSERT_EQ(bytes.size(), 2U * 7909);
+  std::vector<std::int16_t> wave(7909);
+  std::memcpy(wave.data(), bytes.data(), bytes.size());
+  EXPECT_EQ(*std::min_element(wave.begin(), wave.end()), -6000);
+  EXPECT_EQ(*std::max_element(wave.begin(), wave.end()), 6000);
+  // Each tone's mean period from its rising edges, in frames: 48000 * period / 1193182.
+  const auto mean_period = [&](std::size_t from, std::size_t to) {
+    std::vector<std::size_t> edges;
+    for (std::size_t i = from + 1; i < to; ++i) {
+      if (wave[i - 1] < 0 && wave[i] >= 0) edges.push_back(i);
+    }
+    if (edges.size() < 2) return 0.0;
+    return static_cast<double>(edges.back() - edges.front()) /
+           static_cast<double>(edges.size() - 1);
+  };
+  EXPECT_NEAR(mean_period(0, 2636), 48000.0 * 5965 / 1193182, 0.5);
+  EXPECT_NEAR(mean_period(2636, 7909), 48000.0 * 596 / 1193182, 0.05);
 }
 
 }  // namespace
