@@ -34,6 +34,9 @@ std::int16_t ListMatches(console::Console& console, const std::string& search_te
                          const GazetteerOpener& open_gazetteer) {
   std::int16_t match_count = 0;
   std::int16_t list_row = kPageStartRow;
+  // Opening and the first read may take a while (a slow disk, a pipe): show the listing
+  // screen first.
+  console.Present();
   const std::unique_ptr<ByteSource> file = open_gazetteer();
   GazetteerReader reader(*file);
   // A long stretch without a match is a pause too: let the screen show meanwhile.

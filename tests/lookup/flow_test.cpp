@@ -323,3 +323,26 @@ TEST(Flow, MissingGazetteerFailsAfterTheListingScreen) {
 
 }  // namespace
 }  // namespace mirelka::lookup
+
+namespace mirelka::lookup {
+namespace {
+
+TEST(Flow, ListingScreenIsShownBeforeTheGazetteerIsOpened) {
+  testing::TestConsole tc;
+  std::string shown_title;
+  const std::string gazetteer = "Bonn\r\n";
+  const GazetteerOpener open = [&] {
+    // Opening may block (a slow disk, a pipe): the user already sees the listing screen.
+    shown_title = testing::RowText(tc.device.shown, 1).substr(0, 8);
+    return std::make_unique<testing::MemorySource>(gazetteer);
+  };
+  tc.device.AddKeys({console::Key{13, 0}});
+  try {
+    RunLookup(tc.console, "BONN", open);
+  } catch (const ProgramEnd&) {
+  }
+  EXPECT_EQ(shown_title, " MIRELKA");
+}
+
+}  // namespace
+}  // namespace mirelka::lookup
