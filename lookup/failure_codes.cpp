@@ -61,8 +61,16 @@ int SystemErrorForErrno(int error) {
       return 25;  // seek error
     case EMEDIUMTYPE:
       return 26;  // media type not recognised
+    // A checksum that does not match, or a file system found damaged.
+    case EBADMSG:
+    case EUCLEAN:
+      return 23;  // data error (CRC)
     case EIO:
       return 30;  // read fault
+    // A network file system's stale handle, or a device that fails without naming how.
+    case ESTALE:
+    case EREMOTEIO:
+      return 31;  // general failure
     case ETXTBSY:
       return 32;  // sharing violation
     case EWOULDBLOCK:

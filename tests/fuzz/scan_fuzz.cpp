@@ -1,11 +1,12 @@
 // Differential fuzzing of the block-wise reader: on the same bytes and search text, the
 // fast scan (NextMatch), ReadLine, and the two taking turns as the listing does must give
-// the lines, matches and failures (number and place) of a plain byte-by-byte reading,
-// with large, 128-byte and odd block sizes alike.
+// the lines, matches and failures (number and place) of a plain byte-by-byte reading and
+// a plain matching rule, with large, 128-byte and odd block sizes alike.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 namespace {
 
 using mirelka::Failure;
+using mirelka::fuzz::ReferenceMatches;
 using mirelka::fuzz::ReferenceScan;
 using mirelka::lookup::GazetteerReader;
 using mirelka::lookup::LineMatches;
@@ -53,14 +55,15 @@ std::string Decode(const std::uint8_t* data, std::size_t size, bool mapped, bool
 
 enum class Turns { kReadLineOnly, kNextMatchOnly, kMixed };
 
-// Reads with ReadLine (judged with Matches), NextMatch, or turns between the two drawn
+// Reads with ReadLine, NextMatch, or turns between the two drawn
 // from `seed`, checking every result against the reference as it comes.
-void CheckTurns(std::string_view file, std::size_t block, const Matcher& matcher,
-                const ReferenceScan& reference, Turns mode, std::uint32_t seed) {
+void CheckTurns(std::string_view file, std::size_t block, std::string_view search,
+                const Matcher& matcher, const ReferenceScan& reference, Turns mode,
+                std::uint32_t seed) {
   MemorySource source(file);
   GazetteerReader reader(source, block);
   std::size_t index = 0;  // the reference line the reader stands at
-  auto matches = [&](std::size_t i) { return matcher.Matches(reference.lines[i].text); };
+  auto matches = [&](std::size_t i) { return ReferenceMatches(reference.lines[i].text, search); };
   bool matching = false;  // whether the last call was NextMatch
   try {
     for (;;) {
@@ -118,28 +121,46 @@ void CheckTurns(std::string_view file, std::size_t block, const Matcher& matcher
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
   const std::uint8_t flags = data[0];
-  const std::size_t search_size = std::min<std::size_t>(data[1] % 12, size - 4);
+  // Search texts reach past the matcher's 16- and 32-byte steps.
+  const std::size_t search_size = std::min<std::size_t>(data[1] % 48, size - 4);
   const std::uint32_t seed = data[2] | static_cast<std::uint32_t>(data[3]) << 8;
   const bool mapped = (flags & 1) != 0;
-  const std::string search = Decode(data + 4, search_size, mapped, false);
+  std::string search = Decode(data + 4, search_size, mapped, false);
   const std::string file =
       Decode(data + 4 + search_size, size - 4 - search_size, mapped, (flags & 2) != 0);
+  // Long random search texts seldom occur in the file: take one from it instead, with
+  // every other byte folded to its capital when asked.
+  if ((flags & 4) != 0 && !file.empty()) {
+    search = file.substr(seed % file.size(), search_size);
+    if ((flags & 8) != 0) {
+      for (std::size_t i = 0; i < search.size(); i += 2) {
+        search[i] =
+            static_cast<char>(mirelka::fuzz::ReferenceFold(static_cast<unsigned char>(search[i])));
+      }
+    }
+  }
 
   const Matcher matcher(search);
   const ReferenceScan reference = mirelka::fuzz::ReadReference(file);
   for (std::size_t i = 0; i < reference.lines.size(); ++i) {
-    if (matcher.Matches(reference.lines[i].text) != LineMatches(reference.lines[i].text, search)) {
-      Mismatch("Matches differs from LineMatches", 0, i);
-    }
+    // Each line in a buffer of exactly its size, so that a wide load past its end is seen.
+    const std::string& text = reference.lines[i].text;
+    const auto exact = std::make_unique<char[]>(text.size());
+    std::memcpy(exact.get(), text.data(), text.size());
+    const std::string_view line(exact.get(), text.size());
+    const bool expected = ReferenceMatches(text, search);
+    if (matcher.Matches(line) != expected) Mismatch("Matches", 0, i);
+    if (LineMatches(line, search) != expected) Mismatch("LineMatches", 0, i);
   }
   // The large default buffer is costly to set up under the sanitizers, so it runs once,
   // taking turns; the small blocks run each way.
-  CheckTurns(file, mirelka::lookup::kGazetteerBlockSize, matcher, reference, Turns::kMixed, seed);
+  CheckTurns(file, mirelka::lookup::kGazetteerBlockSize, search, matcher, reference, Turns::kMixed,
+             seed);
   const std::size_t odd_block = 1 + seed % 300;
   for (const std::size_t block : {std::size_t{128}, odd_block}) {
-    CheckTurns(file, block, matcher, reference, Turns::kReadLineOnly, seed);
-    CheckTurns(file, block, matcher, reference, Turns::kNextMatchOnly, seed);
-    CheckTurns(file, block, matcher, reference, Turns::kMixed, seed);
+    CheckTurns(file, block, search, matcher, reference, Turns::kReadLineOnly, seed);
+    CheckTurns(file, block, search, matcher, reference, Turns::kNextMatchOnly, seed);
+    CheckTurns(file, block, search, matcher, reference, Turns::kMixed, seed);
   }
   return 0;
 }

@@ -25,9 +25,10 @@ TEST(FailureCodes, ErrnoValuesSortIntoSystemErrors) {
   const struct {
     int error;
     int failure;
-  } cases[] = {{ENOENT, 53},    {ENOTDIR, 76}, {EMFILE, 67},   {ENFILE, 67}, {EACCES, 75},
-               {EPERM, 75},     {EISDIR, 75},  {ENOMEM, 7},    {EIO, 72},    {ENXIO, 68},
-               {ENOMEDIUM, 71}, {ETXTBSY, 70}, {EOVERFLOW, 75}};
+  } cases[] = {{ENOENT, 53},    {ENOTDIR, 76},  {EMFILE, 67},    {ENFILE, 67},  {EACCES, 75},
+               {EPERM, 75},     {EISDIR, 75},   {ENOMEM, 7},     {EIO, 72},     {ENXIO, 68},
+               {ENOMEDIUM, 71}, {ETXTBSY, 70},  {EOVERFLOW, 75}, {EBADMSG, 72}, {EUCLEAN, 72},
+               {ESTALE, 57},    {EREMOTEIO, 57}};
   for (const auto& c : cases) EXPECT_EQ(FailureForErrno(c.error), c.failure) << c.error;
 }
 

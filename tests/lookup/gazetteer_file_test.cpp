@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "console/program_exit.hpp"
@@ -69,6 +70,23 @@ TEST_F(GazetteerFileTest, DirectoryOfThatNameIsFailure75) {
   const Failure failure = OpenFailure();
   EXPECT_EQ(failure.number, 75);
   EXPECT_EQ(failure.position, site::kOpenGazetteer);
+}
+
+// Open descriptors of this process.
+std::size_t OpenDescriptors() {
+  const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
+  return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
+TEST_F(GazetteerFileTest, NoDescriptorOutlivesAFailedOpenOrTheFile) {
+  const std::size_t before = OpenDescriptors();
+  std::filesystem::create_directory(kGazetteerName);
+  EXPECT_EQ(OpenFailure().number, 75);
+  EXPECT_EQ(OpenDescriptors(), before);
+  std::filesystem::remove(kGazetteerName);
+  Write("Bonn\r\n");
+  { const GazetteerFile file; }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(GazetteerFileTest, UnreadableFileIsFailure75) {

@@ -131,12 +131,16 @@ TEST(LineMatches, CasesOfThePlaceNames) {
 }
 
 // The matcher searches 32 and 16 places at a time: a match at every offset of lines of
-// every length must be found, and a near miss must not.
+// every length must be found, and a near miss must not; search texts longer than one or
+// two steps probe far into each step.
 TEST(Matcher, FindsAtEveryOffsetAcrossTheWideSteps) {
-  for (const std::string search : {"q",
+  for (const std::string search : {"q", "\xFF",
                                    "quakenbr\x81"
                                    "ck",
-                                   "EE", "ee e"}) {
+                                   "EE", "ee e",
+                                   "quakenbr\x81"
+                                   "ck bei osnabr\x81"
+                                   "ck, niedersachsen"}) {
     const Matcher matcher(search);
     for (std::size_t length = search.size(); length <= 80; ++length) {
       for (std::size_t at = 0; at + search.size() <= length; ++at) {
