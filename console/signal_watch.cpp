@@ -84,8 +84,23 @@ void Wake() {
   errno = saved_errno;
 }
 
+// Gives the terminal back with one fixed write and the saved settings. Only
+// async-signal-safe calls.
+void RestoreFromHandler() {
+  if (g_restore_armed.exchange(0, std::memory_order_acquire) != 0) {
+    [[maybe_unused]] const ssize_t n = write(g_restore_out_fd, g_restore_bytes, g_restore_length);
+    tcsetattr(g_restore_in_fd, TCSANOW, &g_restore_termios);
+  }
+}
+
 void OnBreak(int) {
-  g_break = 1;
+  // A second break signal while the first is still unread means the program is stuck in
+  // a call that does not come back (opening a pipe nobody writes to, say): it ends here,
+  // quietly as on a break, with the terminal given back.
+  if (g_break.exchange(1) != 0) {
+    RestoreFromHandler();
+    _exit(0);
+  }
   Wake();
 }
 
@@ -101,10 +116,7 @@ void OnContinue(int) {
 
 // Only async-signal-safe calls: write, tcsetattr, sigaction, raise.
 void OnFatal(int number) {
-  if (g_restore_armed.exchange(0, std::memory_order_acquire) != 0) {
-    [[maybe_unused]] const ssize_t n = write(g_restore_out_fd, g_restore_bytes, g_restore_length);
-    tcsetattr(g_restore_in_fd, TCSANOW, &g_restore_termios);
-  }
+  RestoreFromHandler();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
