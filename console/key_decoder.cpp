@@ -62,6 +62,63 @@ constexpr std::array<std::uint8_t, 128> MakeScanTable() {
 
 constexpr std::array<std::uint8_t, 128> kScanOf = MakeScanTable();
 
+// The PC's F11 and F12 (enhanced keyboard).
+constexpr std::uint8_t kF11 = 0x85;
+constexpr std::uint8_t kF12 = 0x86;
+
+// Modifier bits as xterm counts them: its parameter is 1 + these bits.
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+
+// The PC scan codes of a cursor or function key with Shift, Ctrl and Alt (character
+// code 0 for all of them). F1-F10 follow a pattern and are not listed.
+struct Variants {
+  std::uint8_t plain;
+  std::uint8_t shift;
+  std::uint8_t ctrl;
+  std::uint8_t alt;
+};
+constexpr Variants kVariants[] = {
+    {scan::kHome, scan::kHome, 0x77, 0x97},
+    {scan::kUp, scan::kUp, 0x8D, 0x98},
+    {scan::kPageUp, scan::kPageUp, 0x84, 0x99},
+    {scan::kLeft, scan::kLeft, 0x73, 0x9B},
+    {scan::kRight, scan::kRight, 0x74, 0x9D},
+    {scan::kEnd, scan::kEnd, 0x75, 0x9F},
+    {scan::kDown, scan::kDown, 0x91, 0xA0},
+    {scan::kPageDown, scan::kPageDown, 0x76, 0xA1},
+    {scan::kInsert, scan::kInsert, 0x92, 0xA2},
+    {scan::kDelete, scan::kDelete, 0x93, 0xA3},
+    {kF11, 0x87, 0x89, 0x8B},
+    {kF12, 0x88, 0x8A, 0x8C},
+};
+
+// A PC reports one modifier per key: Alt before Ctrl before Shift. So Ctrl+Left is 0x73
+// and only the plain (or shifted) Left arrow keeps 0x4B.
+std::uint8_t WithModifiers(std::uint8_t plain, int modifiers) {
+  if (modifiers == 0) return plain;
+  const bool alt = (modifiers & kAlt) != 0;
+  const bool ctrl = (modifiers & kCtrl) != 0;
+  if (plain >= scan::kF1 && plain <= scan::kF10) {
+    // Shift+F1 is 0x54, Ctrl+F1 0x5E, Alt+F1 0x68, each run of ten in order.
+    const int base = alt ? 0x68 : ctrl ? 0x5E : 0x54;
+    return static_cast<std::uint8_t>(base + (plain - scan::kF1));
+  }
+  for (const Variants& v : kVariants) {
+    if (v.plain == plain) return alt ? v.alt : ctrl ? v.ctrl : v.shift;
+  }
+  return plain;
+}
+
+// xterm's modifier parameter: 2 Shift, 3 Alt, 4 Shift+Alt, 5 Ctrl ... 8 Ctrl+Alt+Shift;
+// 1 or empty is none. Higher values add Meta or Super, which no PC key has.
+std::optional<int> ModifierBits(int parameter) {
+  if (parameter == -1 || parameter == 1) return 0;
+  if (parameter >= 2 && parameter <= 8) return parameter - 1;
+  return std::nullopt;
+}
+
 Key Ascii(std::uint8_t code) { return Key{code, kScanOf[code & 0x7F]}; }
 Key Special(std::uint8_t scan) { return Key{0, scan}; }
 
@@ -90,9 +147,17 @@ std::optional<std::vector<int>> Parameters(std::string_view text) {
   return numbers;
 }
 
-// No parameters, or "1;modifier" (xterm's modified keys); the modifier is not told apart.
-bool PlainOrModified(const std::vector<int>& p) {
-  return p.empty() || (p.size() <= 2 && (p[0] == -1 || p[0] == 1));
+// The modifiers of a letter-final key: no parameters, "1", or "1;m" as xterm sends them.
+// `modifier_alone`: a single parameter is the modifier (SS3 5 D, from xterm's
+// modifyCursorKeys=0 and older terminals).
+std::optional<int> LetterModifiers(const std::vector<int>& p, bool modifier_alone) {
+  if (p.empty()) return 0;
+  if (p.size() == 1) {
+    if (modifier_alone) return ModifierBits(p[0]);
+    return p[0] == -1 || p[0] == 1 ? std::optional<int>(0) : std::nullopt;
+  }
+  if (p.size() == 2 && (p[0] == -1 || p[0] == 1)) return ModifierBits(p[1]);
+  return std::nullopt;
 }
 
 // The letter finals shared by CSI and SS3: cursor keys, Home/End, F1-F4.
@@ -118,7 +183,14 @@ std::optional<std::uint8_t> LetterKey(char final) {
       return static_cast<std::uint8_t>(scan::kF1 + 2);
     case 'S':
       return static_cast<std::uint8_t>(scan::kF1 + 3);
-    // rxvt: Shift+arrow as CSI a-d, Ctrl+arrow as SS3 a-d.
+    default:
+      return std::nullopt;
+  }
+}
+
+// rxvt's modified arrows: Shift+arrow as CSI a-d, Ctrl+arrow as SS3 a-d.
+std::optional<std::uint8_t> RxvtArrow(char final) {
+  switch (final) {
     case 'a':
       return scan::kUp;
     case 'b':
@@ -161,38 +233,62 @@ std::optional<std::uint8_t> NumberedKey(int n) {
     case 20:
     case 21:
       return static_cast<std::uint8_t>(scan::kF1 + 5 + (n - 17));
+    case 23:
+      return kF11;
+    case 24:
+      return kF12;
     default:
       return std::nullopt;
   }
 }
 
-std::optional<Key> DecodeCsi(std::string_view middle, char final) {
+// `alt`: the sequence came after an extra Esc, rxvt's way of sending Alt.
+std::optional<Key> DecodeCsi(std::string_view middle, char final, int alt) {
   const auto params = Parameters(middle);
   if (!params) return std::nullopt;
   const std::vector<int>& p = *params;
   if (final == '~' || final == '^' || final == '@' || final == '$') {
     if (p.empty() || p.size() > 2) return std::nullopt;
-    if (const auto s = NumberedKey(p[0])) return Special(*s);
-    return std::nullopt;
+    const auto plain = NumberedKey(p[0]);
+    if (!plain) return std::nullopt;
+    std::optional<int> modifiers;
+    if (final == '~') {
+      modifiers = p.size() == 1 ? std::optional<int>(0) : ModifierBits(p[1]);
+    } else if (p.size() == 1) {
+      // rxvt puts the modifier in the final: $ Shift, ^ Ctrl, @ Ctrl+Shift.
+      modifiers = final == '$' ? kShift : final == '^' ? kCtrl : kCtrl | kShift;
+    }
+    if (!modifiers) return std::nullopt;
+    return Special(WithModifiers(*plain, *modifiers | alt));
   }
   if (final == 'Z' && p.empty()) return Special(0x0F);  // Shift+Tab
-  if (final >= 'a' && final <= 'd' && !p.empty()) return std::nullopt;
-  if (!PlainOrModified(p)) return std::nullopt;
-  if (const auto s = LetterKey(final)) return Special(*s);
-  return std::nullopt;
+  if (const auto arrow = RxvtArrow(final)) {
+    if (!p.empty()) return std::nullopt;
+    return Special(WithModifiers(*arrow, kShift | alt));
+  }
+  const auto plain = LetterKey(final);
+  const auto modifiers = LetterModifiers(p, false);
+  if (!plain || !modifiers) return std::nullopt;
+  return Special(WithModifiers(*plain, *modifiers | alt));
 }
 
-std::optional<Key> DecodeSs3(std::string_view middle, char final) {
+std::optional<Key> DecodeSs3(std::string_view middle, char final, int alt) {
   const auto params = Parameters(middle);
   if (!params) return std::nullopt;
-  if (const auto s = LetterKey(final)) return Special(*s);
-  return std::nullopt;
+  if (const auto arrow = RxvtArrow(final)) {
+    if (!params->empty()) return std::nullopt;
+    return Special(WithModifiers(*arrow, kCtrl | alt));
+  }
+  const auto plain = LetterKey(final);
+  const auto modifiers = LetterModifiers(*params, true);
+  if (!plain || !modifiers) return std::nullopt;
+  return Special(WithModifiers(*plain, *modifiers | alt));
 }
 
 class Decoding {
  public:
-  Decoding(bool utf8, std::string& held, std::deque<Key>& keys)
-      : utf8_(utf8), held_(held), keys_(keys) {}
+  Decoding(bool utf8, std::string& held, bool& alt, std::deque<Key>& keys)
+      : utf8_(utf8), held_(held), alt_(alt), keys_(keys) {}
 
   void Byte(std::uint8_t b) {
     if (held_.empty()) {
@@ -206,13 +302,22 @@ class Decoding {
 
   // The Esc timeout ran out: what is held is all there is.
   void Flush() {
-    if (held_ == "\x1b") {
+    const std::string held = std::move(held_);
+    held_.clear();
+    if (held.empty()) return;
+    if (static_cast<std::uint8_t>(held[0]) != kEsc) {
+      Unfinished(held);  // the start of a UTF-8 character
+      return;
+    }
+    // An extra Esc before a sequence cut short was the Esc key after all.
+    if (alt_ || held == "\x1b\x1b") keys_.push_back(Ascii(kEsc));
+    if (held == "\x1b" || held == "\x1b\x1b") {
       keys_.push_back(Ascii(kEsc));
-    } else if (held_ == "\x1bO") {
+    } else if (held == "\x1bO") {
       keys_.push_back(Special(kScanOf['o']));  // Alt+O
     }
-    // Any other start of a sequence or of a UTF-8 character is no key.
-    held_.clear();
+    // Any other start of a sequence is no key.
+    alt_ = false;
   }
 
   InputNews news;
@@ -221,18 +326,19 @@ class Decoding {
   void Fresh(std::uint8_t b) {
     if (b == kEsc) {
       held_.assign(1, static_cast<char>(b));
+      alt_ = false;
     } else if (b == kBreakByte) {
       news.break_key = true;
     } else if (b == kDel) {
       keys_.push_back(Ascii(kBackspace));
     } else if (b < 0x80) {
       keys_.push_back(Ascii(b));
-    } else if (utf8_) {
-      const std::string lead(1, static_cast<char>(b));
-      if (IsUtf8Prefix(lead)) held_ = lead;  // a byte that cannot lead is dropped
-    } else {
-      Character(b);  // Latin-1: the byte is the character
+    } else if (const std::string lead(1, static_cast<char>(b)); IsUtf8Prefix(lead)) {
+      held_ = lead;
+    } else if (!utf8_) {
+      Latin1(b);  // no UTF-8 could begin with it: a byte of the locale's own encoding
     }
+    // With a UTF-8 locale a byte that cannot begin a character is dropped.
   }
 
   void Character(char32_t ch) {
@@ -240,6 +346,16 @@ class Decoding {
     if (const auto code = Cp437FromUnicode(ch)) keys_.push_back(Key{*code, 0});
   }
 
+  void Latin1(std::uint8_t b) { Character(b); }
+
+  // Bytes that began a UTF-8 character which never came whole: in a locale that is not
+  // UTF-8 they are its own characters, taken as Latin-1; in a UTF-8 locale they are noise.
+  void Unfinished(std::string_view bytes) {
+    if (utf8_) return;
+    for (const char c : bytes) Latin1(static_cast<std::uint8_t>(c));
+  }
+
+  // UTF-8 is decoded in every locale: terminals speak it whatever the locale says.
   void InUtf8(std::uint8_t b) {
     std::string candidate = held_;
     candidate.push_back(static_cast<char>(b));
@@ -250,8 +366,10 @@ class Decoding {
     } else if (IsUtf8Prefix(candidate)) {
       held_ = std::move(candidate);
     } else {
-      // A broken character: drop what was held, the byte starts afresh.
+      // A broken character: what was held goes, and the byte starts afresh.
+      const std::string broken = std::move(held_);
       held_.clear();
+      Unfinished(broken);
       Fresh(b);
     }
   }
@@ -262,6 +380,10 @@ class Decoding {
       return;
     }
     const char introducer = held_[1];
+    if (introducer == static_cast<char>(kEsc)) {
+      AfterEscEsc(b);
+      return;
+    }
     if (b == kEsc || b < 0x20 || b >= 0x80) {
       // No key sends this inside a sequence: the sequence is dropped, the byte stands.
       held_.clear();
@@ -274,8 +396,10 @@ class Decoding {
     }
     if (introducer == '[' && held_.size() == 3 && held_[2] == '[') {
       held_.clear();
-      if (b >= 'A' && b <= 'E')
-        keys_.push_back(Special(static_cast<std::uint8_t>(scan::kF1 + (b - 'A'))));
+      if (b >= 'A' && b <= 'E') {
+        const auto plain = static_cast<std::uint8_t>(scan::kF1 + (b - 'A'));
+        keys_.push_back(Special(WithModifiers(plain, alt_ ? kAlt : 0)));
+      }
       return;
     }
     // rxvt ends Shift-modified keys with '$' (CSI 2 $); in replies with a private marker
@@ -297,8 +421,9 @@ class Decoding {
       return;
     }
     const std::string_view middle = std::string_view(held_).substr(2);
-    const auto key = introducer == '[' ? DecodeCsi(middle, static_cast<char>(b))
-                                       : DecodeSs3(middle, static_cast<char>(b));
+    const int alt = alt_ ? kAlt : 0;
+    const auto key = introducer == '[' ? DecodeCsi(middle, static_cast<char>(b), alt)
+                                       : DecodeSs3(middle, static_cast<char>(b), alt);
     held_.clear();
     if (key) keys_.push_back(*key);  // unknown sequences are dropped whole
   }
@@ -307,7 +432,8 @@ class Decoding {
     if (b == '[' || b == 'O') {
       held_.push_back(static_cast<char>(b));
     } else if (b == kEsc) {
-      keys_.push_back(Ascii(kEsc));  // Esc pressed twice; the second may start a sequence
+      // Esc pressed twice, or rxvt's Alt before a key's sequence: the next byte tells.
+      held_.push_back(static_cast<char>(b));
     } else if (IsLetter(b)) {
       held_.clear();
       keys_.push_back(Special(kScanOf[b]));  // Alt+letter
@@ -325,8 +451,21 @@ class Decoding {
     }
   }
 
+  void AfterEscEsc(std::uint8_t b) {
+    if (b == '[' || b == 'O') {
+      held_.assign({static_cast<char>(kEsc), static_cast<char>(b)});
+      alt_ = true;
+      return;
+    }
+    // No sequence follows: the first Esc was the Esc key, the second goes on as one.
+    keys_.push_back(Ascii(kEsc));
+    held_.assign(1, static_cast<char>(kEsc));
+    AfterEsc(b);
+  }
+
   bool utf8_;
   std::string& held_;
+  bool& alt_;
   std::deque<Key>& keys_;
 };
 
@@ -335,13 +474,14 @@ class Decoding {
 KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
 
 InputNews KeyDecoder::Feed(std::string_view bytes, std::deque<Key>& keys) {
-  Decoding decoding(utf8_, held_, keys);
+  Decoding decoding(utf8_, held_, alt_, keys);
   for (const char c : bytes) decoding.Byte(static_cast<std::uint8_t>(c));
   return decoding.news;
 }
 
 InputNews KeyDecoder::Flush(std::deque<Key>& keys) {
-  Decoding decoding(utf8_, held_, keys);
+  if (!Pending()) return {};
+  Decoding decoding(utf8_, held_, alt_, keys);
   decoding.Flush();
   return decoding.news;
 }

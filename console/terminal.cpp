@@ -123,6 +123,7 @@ class PosixTerminal final : public Terminal {
  private:
   void Start();
   void EnterRawMode();
+  void CountTypedAhead();
   void GiveBackSettings();
   void AskStartupState();
   std::string RestoreBytes() const;
@@ -148,6 +149,7 @@ class PosixTerminal final : public Terminal {
   bool utf8_ = false;
   termios saved_{};
   bool raw_ = false;
+  std::size_t cooked_left_ = 0;  // bytes still to read that were typed in cooked mode
   bool found_visible_ = true;
   int start_row_ = 1;
   int start_column_ = 1;
@@ -183,7 +185,10 @@ void PosixTerminal::Start() {
   input_tty_ = isatty(kInputFd) == 1 && tcgetattr(kInputFd, &saved_) == 0;
   output_tty_ = isatty(kOutputFd) == 1;
   if (!output_tty_) size_checked_ = true;  // no window to measure: 80x25 is assumed
-  if (input_tty_) EnterRawMode();
+  if (input_tty_) {
+    EnterRawMode();
+    CountTypedAhead();
+  }
   if (input_tty_ && output_tty_ && SameTerminal(kInputFd, kOutputFd)) {
     AskStartupState();
   } else if (output_tty_) {
@@ -205,6 +210,19 @@ void PosixTerminal::EnterRawMode() {
   // TCSANOW, not TCSAFLUSH: keys typed ahead stay. Once changed, the settings stay owed
   // even if setting them again (after a continue) fails.
   if (tcsetattr(kInputFd, TCSANOW, &raw) == 0) raw_ = true;
+}
+
+// Bytes typed before raw mode went through the terminal's cooked input: with ICRNL their
+// Enter arrived as LF. Now that the settings are raw every queued byte is counted (a cooked
+// terminal would count only whole lines), and an LF among them is taken as the Enter it
+// was. A later LF is Ctrl+J. Only at the start: after a continue, what is queued may have
+// been typed under either settings.
+void PosixTerminal::CountTypedAhead() {
+  if (!raw_ || (saved_.c_iflag & ICRNL) == 0 || (saved_.c_iflag & IGNCR) != 0) return;
+  int queued = 0;
+  if (ioctl(kInputFd, FIONREAD, &queued) == 0 && queued > 0) {
+    cooked_left_ = static_cast<std::size_t>(queued);
+  }
 }
 
 void PosixTerminal::GiveBackSettings() {
@@ -395,7 +413,12 @@ void PosixTerminal::ReadInput() {
     return;
   }
   last_byte_ = Clock::now();
-  const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+  const auto count = static_cast<std::size_t>(n);
+  // The first bytes read are the ones typed ahead; they still go through the reply filter.
+  for (std::size_t i = 0; i < count && cooked_left_ > 0; ++i, --cooked_left_) {
+    if (buffer[i] == '\n') buffer[i] = '\r';
+  }
+  const std::string_view bytes(buffer, count);
   InputNews news;
   if (replies_.PositionSeen() && !replies_.Holding()) {
     news = decoder_.Feed(bytes, typed_);

@@ -174,6 +174,49 @@ TEST_F(TerminalEndToEnd, StartupAnswersAndTypedAheadKeys) {
   EXPECT_FALSE(screen.CursorVisible());
 }
 
+TEST_F(TerminalEndToEnd, EnterTypedBeforeRawModeStartsTheSearch) {
+  // Typed while the terminal was still cooked: its ICRNL has already made the Enter an LF.
+  PtyOptions options = Options({});
+  options.typed_ahead = "bonn\r";
+  PtyProcess program(options);
+  ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET")) << program.Output();
+  EXPECT_NE(RowHolding(Replayed(program.Output()), kSummary), 0) << program.Output();
+  program.Send("x");
+  ExpectCleanEnd(program, 0);
+}
+
+TEST_F(TerminalEndToEnd, LineFeedOtherwiseStaysCtrlJ) {
+  // Typed ahead without an Enter; the rest comes in raw mode, where an LF is Ctrl+J and
+  // becomes part of the search text, which then matches nothing.
+  PtyOptions options = Options({});
+  options.typed_ahead = "bo";
+  PtyProcess program(options);
+  ASSERT_TRUE(program.WaitForOutput("\x1b[6n"));  // asked only once raw mode is on
+  program.Send("nn\n\r");
+  ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET")) << program.Output();
+  EXPECT_NE(RowHolding(Replayed(program.Output()), " 0 ZUORDNUNG(EN)"), 0) << program.Output();
+  program.Send("x");
+  ExpectCleanEnd(program, 0);
+
+  // Keys from a file are bytes as they stand: no Enter, so the key input just runs out.
+  dir_.WriteFile("keys", "bonn\n");
+  const std::string out_path = dir_.path() + "/screen.out";
+  EXPECT_EQ(RunWithFiles(Options({}), dir_.path() + "/keys", out_path), std::optional<int>(0));
+  EXPECT_EQ(ReadWholeFile(out_path).find("ZUORDNUNG"), std::string::npos);
+}
+
+TEST_F(TerminalEndToEnd, Utf8KeysAreUnderstoodWithoutAUtf8Locale) {
+  PtyOptions options = Options({});
+  options.env = {"LC_ALL=C", "TERM=xterm", "PATH=/usr/bin:/bin"};
+  PtyProcess program(options);
+  ASSERT_TRUE(program.WaitForOutput("\x1b[6n"));
+  program.Send("k\xc3\xb6ln\r");  // from a UTF-8 terminal: o umlaut is C3 B6
+  ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET")) << program.Output();
+  EXPECT_NE(RowHolding(Replayed(program.Output()), " 1 ZUORDNUNG(EN)"), 0) << program.Output();
+  program.Send("x");
+  ExpectCleanEnd(program, 0);
+}
+
 TEST_F(TerminalEndToEnd, SmallWindowWaitsForAResize) {
   PtyOptions options = Options();
   options.rows = 24;

@@ -90,6 +90,22 @@ std::optional<int> WaitPidfd(int pidfd, pid_t pid, Clock::time_point deadline) {
   return StatusOf(wait_status);
 }
 
+// What a terminal in its default cooked mode echoes for typed text: printable ASCII as
+// itself, a CR (ICRNL makes it LF) or an LF as CR LF (ONLCR).
+std::string CookedEcho(std::string_view typed) {
+  std::string echo;
+  for (const char c : typed) {
+    if (c == '\r' || c == '\n') {
+      echo += "\r\n";
+    } else if (c >= 0x20 && c < 0x7F) {
+      echo.push_back(c);
+    } else {
+      throw std::invalid_argument("typed_ahead: only printable ASCII, CR and LF");
+    }
+  }
+  return echo;
+}
+
 }  // namespace
 
 PtyProcess::PtyProcess(const PtyOptions& options) {
@@ -102,6 +118,7 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
   tcgetattr(slave_, &before_);
+  if (!options.typed_ahead.empty()) TypeAhead(options.typed_ahead);
   const ExecArguments exec(options);
   int input = -1;
   int output = -1;
@@ -144,6 +161,26 @@ PtyProcess::~PtyProcess() {
   close(pidfd_);
   close(master_);
   close(slave_);
+}
+
+// The line discipline takes written bytes in asynchronously; their echo shows they are
+// queued on the input, so the program finds them there when it starts.
+void PtyProcess::TypeAhead(std::string_view bytes) {
+  const std::string echo = CookedEcho(bytes);
+  Send(bytes);
+  const Clock::time_point end = Clock::now() + kOutputDeadline;
+  while (output_.find(echo) == std::string::npos) {
+    pollfd echoed{master_, POLLIN, 0};
+    const int ready = poll(&echoed, 1, MillisecondsLeft(end));
+    if (ready == 0) throw std::runtime_error("the terminal did not echo the typed-ahead bytes");
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll on the terminal failed");
+    }
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 bool PtyProcess::ReadSome(int timeout_ms) {

@@ -36,6 +36,10 @@ struct PtyOptions {
   bool stdout_closed_pipe = false;
   // Signals the program starts with ignored.
   std::vector<int> ignored_signals;
+  // PtyProcess only: typed on the terminal in its default cooked mode before the program
+  // starts (printable ASCII, CR and LF). The program is started once the terminal has
+  // taken them in, that is once their echo has come back; the echo stays in Output().
+  std::string typed_ahead;
 };
 
 class PtyProcess {
@@ -65,6 +69,8 @@ class PtyProcess {
   void SetSettings(const termios& settings);
 
  private:
+  // Writes `bytes` before the program starts and waits until the terminal has taken them.
+  void TypeAhead(std::string_view bytes);
   // Reads what is there, waiting at most `timeout_ms`; false when nothing came.
   bool ReadSome(int timeout_ms);
 
