@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -90,10 +91,26 @@ TEST_F(GazetteerFileTest, NoDescriptorOutlivesAFailedOpenOrTheFile) {
 }
 
 TEST_F(GazetteerFileTest, UnreadableFileIsFailure75) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   Write("Bonn\r\n");
   std::filesystem::permissions(kGazetteerName, std::filesystem::perms::none);
-  EXPECT_EQ(OpenFailure().number, 75);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(OpenFailure().number, 75);
+    return;
+  }
+  // Root reads any file: try it as the unprivileged user "nobody" in a child process.
+  std::filesystem::permissions(dir_, std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(254);
+    ::_exit(OpenFailure().number);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 75);
 }
 
 TEST_F(GazetteerFileTest, ReadsTheLinesAndClosesOnce) {
