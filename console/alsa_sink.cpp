@@ -298,8 +298,6 @@ void AlsaOutput::Close() {
 // ahead. A real device is never ahead, so this waits (almost) never and adds no gap.
 class DefaultToneSink final : public ToneSink {
  public:
-  DefaultToneSink() { SilenceAlsaReports(); }
-
   void Sound(const Tone& tone) override {
     if (use_device_ && !device_.IsOpen() && !device_.Open()) use_device_ = false;
     heard_by_ = clock_.Plan(ToneDuration(tone));

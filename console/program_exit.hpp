@@ -28,7 +28,7 @@ struct ProgramEnd {};
 // Ends the program normally (after the last key, or on a break).
 [[noreturn]] void EndProgram();
 
-// Failure numbers raised by more than one module.
+// Failure numbers raised by name; system errors map through their own table.
 inline constexpr int kFailureArgument = 5;  // an argument out of range
 inline constexpr int kFailureOverflow = 6;  // a 16-bit counter overflowed
 inline constexpr int kFailureMemory = 7;    // no memory for a buffer or text

@@ -46,44 +46,36 @@ void Screen::NewLine() {
   }
 }
 
-void Screen::EndLine() {
-  if (pending_) {
-    Scroll();
-    pending_ = false;
-    row_ = kScrollRows;
-    column_ = 1;
-  }
+// The pending line end stands on row 24, so the new line it owes scrolls.
+void Screen::LeavePendingLineEnd() {
+  if (!pending_) return;
+  pending_ = false;
   NewLine();
 }
 
-// Stores one byte at the cursor and moves past it. Passing column 80 goes to the next row
-// on rows 1 to 23; on rows 24 and 25 it scrolls when more of the text follows, and
-// otherwise leaves the cursor in the pending line end so that a text ending at the bottom
-// right does not scroll until more output comes.
+void Screen::EndLine() {
+  LeavePendingLineEnd();
+  NewLine();
+}
+
+// Stores one byte at the cursor and moves past it. Passing column 80 starts a new line,
+// except that the last byte of a text on rows 24 and 25 leaves the cursor in the pending
+// line end, so that a text ending at the bottom right does not scroll until more output
+// comes.
 void Screen::StoreAndAdvance(std::uint8_t byte, bool last) {
   At(row_, column_) = Cell{byte, attr_};
   if (column_ < kColumns) {
     ++column_;
-  } else if (row_ < kScrollRows) {
-    ++row_;
-    column_ = 1;
-  } else if (last) {
+  } else if (last && row_ >= kScrollRows) {
     pending_ = true;
     row_ = kScrollRows;
   } else {
-    Scroll();
-    row_ = kScrollRows;
-    column_ = 1;
+    NewLine();
   }
 }
 
 int Screen::PutByte(std::uint8_t byte, bool last) {
-  if (pending_) {
-    Scroll();
-    pending_ = false;
-    row_ = kScrollRows;
-    column_ = 1;
-  }
+  LeavePendingLineEnd();
   switch (byte) {
     case 7:
       return 1;

@@ -76,6 +76,8 @@ class Screen {
   }
   void StoreAndAdvance(std::uint8_t byte, bool last);
   void NewLine();
+  // Ends a pending line end: the cursor goes to column 1 of a fresh row 24.
+  void LeavePendingLineEnd();
 
   Cells cells_;
   int row_ = 1;           // 1..25

@@ -25,7 +25,8 @@ SilentToneSink::Clock::duration ToneDuration(const Tone& tone) {
   return Rep(static_cast<Rep::rep>(units));
 }
 
-void SilentToneSink::Sound(const Tone& tone) { Wait(ToneDuration(tone)); }
+// Back to back with the tone before, cut by Interrupt.
+void SilentToneSink::Sound(const Tone& tone) { WaitUntil(Plan(ToneDuration(tone))); }
 
 SilentToneSink::Clock::time_point SilentToneSink::Plan(Clock::duration length) {
   const std::lock_guard lock(mutex_);
@@ -36,13 +37,11 @@ SilentToneSink::Clock::time_point SilentToneSink::Plan(Clock::duration length) {
   return last_end_;
 }
 
-bool SilentToneSink::WaitUntil(Clock::time_point end) {
+void SilentToneSink::WaitUntil(Clock::time_point end) {
   std::unique_lock lock(mutex_);
   if (cut_changed_.wait_until(lock, end, [this] { return cut_; })) {
     last_end_ = {};  // cut: whatever comes next starts afresh
-    return false;
   }
-  return true;
 }
 
 void SilentToneSink::Finish() {

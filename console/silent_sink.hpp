@@ -17,15 +17,11 @@ class SilentToneSink final : public ToneSink {
   void Finish() override;
   void Interrupt() override;
 
-  // Waits `length` as a tone would: back to back with the tone before, cut by Interrupt.
-  void Wait(Clock::duration length) { WaitUntil(Plan(length)); }
-
   // The end of a stretch of `length` on the clock: it follows the last one without a gap
   // when it starts before that one's end or just after it, and starts now otherwise.
   Clock::time_point Plan(Clock::duration length);
-  // Waits until `end`; returns at once once cut (false), and then the next Plan starts
-  // afresh.
-  bool WaitUntil(Clock::time_point end);
+  // Waits until `end`; returns at once once cut, and then the next Plan starts afresh.
+  void WaitUntil(Clock::time_point end);
 
  private:
   std::mutex mutex_;

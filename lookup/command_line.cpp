@@ -1,5 +1,6 @@
 #include "lookup/command_line.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "console/cp437.hpp"
@@ -33,8 +34,7 @@ std::string CommandLineText(int argc, const char* const* argv) {
     tail += ArgumentBytes(argv[i]);
   }
   // Only leading blanks go; a leading tab stays.
-  tail.erase(0, tail.find_first_not_of(' ') == std::string::npos ? tail.size()
-                                                                 : tail.find_first_not_of(' '));
+  tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
   return tail;
 }
 

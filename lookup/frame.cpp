@@ -29,15 +29,15 @@ void WriteFailureReport(console::Console& console, const Failure& failure) {
   screen.EndLine();
   std::string report = "Error" + console::NumberText(static_cast<std::int16_t>(failure.number));
   if (failure.position != 0) {
-    report += " at pgm-ctr:" + std::to_string(failure.position).insert(0, 1, ' ');
+    report += " at pgm-ctr: " + std::to_string(failure.position);
   }
   screen.WriteText(report);
 }
 
 // The lookup from its first step; every way out of it unwinds to RunProgram.
 [[noreturn]] void RunFromStart(console::Console& console, int argc, const char* const* argv) {
-  // Start-up step 5: all program variables start empty; a break pressed during start-up
-  // ends the program here.
+  // All program variables start empty; a break pressed during start-up ends the program
+  // here.
   console.BreakTest();
   RunLookup(console, CommandLineText(argc, argv), RealGazetteer());
 }
