@@ -62,7 +62,6 @@ std::size_t RowStart(int row) { return static_cast<std::size_t>((row - 1) * kCol
 Renderer::Renderer(bool utf8) : utf8_(utf8) {}
 
 void Renderer::Invalidate() {
-  full_repaint_ = true;
   invalidated_ = true;
   sgr_attr_ = -1;
   cursor_row_ = 0;
@@ -77,7 +76,7 @@ void Renderer::Render(const Screen& screen, bool cursor_visible, std::string& ou
     SetVisibility(cursor_visible, out);
     return;
   }
-  if (!painted_ || full_repaint_) {
+  if (!painted_ || invalidated_) {
     PaintAll(screen, out);
   } else {
     const Cells& want = screen.AllCells();
@@ -110,7 +109,6 @@ void Renderer::PaintAll(const Screen& screen, std::string& out) {
   cursor_column_ = 1;
   for (int row = 1; row <= kRows; ++row) PaintRow(screen, row, true, out);
   painted_ = true;
-  full_repaint_ = false;
   invalidated_ = false;
 }
 

@@ -53,13 +53,13 @@ class Renderer {
 
   bool utf8_;
   bool painted_ = false;
-  bool full_repaint_ = true;
-  bool invalidated_ = false;  // paint even a fresh screen: the terminal's contents are lost
-  Cells shown_{};             // what the terminal shows, valid once painted_
-  int sgr_attr_ = -1;         // attribute the terminal's SGR state is set to; -1 unknown
-  int cursor_row_ = 0;        // terminal cursor position, 0 when unknown (also after column
-  int cursor_column_ = 0;     // 80, where the terminal keeps a pending wrap)
-  int cursor_shown_ = -1;     // terminal cursor visibility: 1, 0, or -1 unknown
+  bool invalidated_ =
+      false;            // repaint everything, even a fresh screen: the terminal's contents are lost
+  Cells shown_{};       // what the terminal shows, valid once painted_
+  int sgr_attr_ = -1;   // attribute the terminal's SGR state is set to; -1 unknown
+  int cursor_row_ = 0;  // terminal cursor position, 0 when unknown (also after column
+  int cursor_column_ = 0;  // 80, where the terminal keeps a pending wrap)
+  int cursor_shown_ = -1;  // terminal cursor visibility: 1, 0, or -1 unknown
 };
 
 }  // namespace mirelka::console
