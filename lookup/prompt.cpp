@@ -12,8 +12,6 @@ namespace mirelka::lookup {
 namespace {
 
 using console::colour::kLightGrey;
-using console::colour::kRed;
-using console::colour::kWhite;
 using console::colour::kYellow;
 
 // The prompt window: rows 2 to 4, columns 6 to 75, bright white on light grey, a single
@@ -37,11 +35,8 @@ constexpr int kInputColumn = 23;
 }  // namespace
 
 std::string AskSearchText(console::Console& console, WindowStack& windows) {
-  console.ClearScreen();
-  console.SetColours(kRed, kLightGrey);
-  console.ClearScreen();
-  console.SetColours(kWhite, kRed);
-  console.WriteText(kTitleBar);
+  ClearToGround(console);
+  DrawTitleBar(console);
 
   windows.OpenWindow(console.screen(), kWindowTop, kWindowLeft, kWindowHeight, kWindowWidth,
                      kWindowAttribute, kFrameStyle, kShadowSide);
@@ -54,9 +49,7 @@ std::string AskSearchText(console::Console& console, WindowStack& windows) {
 
   windows.CloseWindow(console.screen());
   // Cleared in yellow on light grey first, as the colours stand after typing.
-  console.ClearScreen();
-  console.SetColours(kRed, kLightGrey);
-  console.ClearScreen();
+  ClearToGround(console);
   return text;
 }
 

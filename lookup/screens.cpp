@@ -48,11 +48,17 @@ const std::string kTitleBar{kTitleText};
 const std::string kFooterBar{kFooterText};
 const std::string kPageFullPrompt{kPromptText};
 
-void DrawFirstPage(console::Console& console) {
+void ClearToGround(console::Console& console) {
   console.ClearScreen();
   console.SetColours(kRed, kLightGrey);
   console.ClearScreen();
-  WriteBar(console, kTitleBar);
+}
+
+void DrawTitleBar(console::Console& console) { WriteBar(console, kTitleBar); }
+
+void DrawFirstPage(console::Console& console) {
+  ClearToGround(console);
+  DrawTitleBar(console);
   console.MoveCursor(25, 1);
   WriteBar(console, kFooterBar);
   // Row 2 stays empty; the first listing row goes to row 3.
@@ -85,7 +91,7 @@ void DrawNewPage(console::Console& console) {
   console.MoveCursor(25, 1);
   WriteBar(console, kFooterBar);
   console.MoveCursor(1, 1);
-  WriteBar(console, kTitleBar);
+  DrawTitleBar(console);
   console.MoveCursor(3, 1);
 }
 

@@ -17,6 +17,11 @@ extern const std::string kFooterBar;
 // "      ■ TASTE ■" in code page 437.
 extern const std::string kPageFullPrompt;
 
+// The whole screen blank in red on light grey: cleared in the colours in force, then again
+// in 4/7. The cursor ends at row 1, column 1.
+void ClearToGround(console::Console& console);
+// The title bar at the cursor, white on red.
+void DrawTitleBar(console::Console& console);
 // The first listing page: cleared twice, title bar, footer bar, cursor at row 3.
 void DrawFirstPage(console::Console& console);
 // One listing row: five blanks and the line as one text, red on light grey, then EndLine.
