@@ -4,10 +4,6 @@
 
 #include "console/program_exit.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace mirelka::lookup {
 
 namespace {
@@ -105,23 +101,25 @@ bool LineMatches(std::string_view line, std::string_view search_text) {
   return FindText(FoldCase(line), FoldCase(search_text), 1) != 0;
 }
 
-Matcher::Matcher(std::string_view search_text) : folded_(FoldCase(search_text)) {
+Matcher::Matcher(std::string_view search_text, InstructionSet set)
+    : folded_(FoldCase(search_text)), next_candidate_(CandidateSearchFor(set)) {
   can_match_file_line_ = folded_.find_first_of("\r\x1a") == std::string::npos;
   if (folded_.empty()) return;
   auto weight = [this](std::size_t i) { return kCommonness[Byte(&folded_[i])]; };
-  probe1_ = 0;
+  std::size_t probe1 = 0;
   for (std::size_t i = 1; i < folded_.size(); ++i) {
-    if (weight(i) < weight(probe1_)) probe1_ = i;
+    if (weight(i) < weight(probe1)) probe1 = i;
   }
-  probe2_ = probe1_;
+  std::size_t probe2 = probe1;
   for (std::size_t i = 0; i < folded_.size(); ++i) {
-    if (i == probe1_) continue;
-    if (probe2_ == probe1_ || weight(i) < weight(probe2_)) probe2_ = i;
+    if (i == probe1) continue;
+    if (probe2 == probe1 || weight(i) < weight(probe2)) probe2 = i;
   }
-  const std::uint8_t b1 = Byte(&folded_[probe1_]);
-  const std::uint8_t b2 = Byte(&folded_[probe2_]);
-  forms1_ = {b1, kOtherForm[b1]};
-  forms2_ = {b2, kOtherForm[b2]};
+  const std::uint8_t b1 = Byte(&folded_[probe1]);
+  const std::uint8_t b2 = Byte(&folded_[probe2]);
+  probes_ = Probes{probe1, probe2, {b1, kOtherForm[b1]}, {b2, kOtherForm[b2]}};
+  candidates_are_matches_ = folded_.size() <= 2;
+  if (!candidates_are_matches_) two_way_.emplace(folded_);
 }
 
 bool Matcher::Matches(std::string_view line) const {
@@ -130,54 +128,34 @@ bool Matcher::Matches(std::string_view line) const {
   return Find(line.data(), line.data() + line.size()) != nullptr;
 }
 
-const char* Matcher::NextCandidate(const char* first, const char* last) const {
-  const char* place = first;
-#if defined(__SSE2__)
-  const __m128i a1 = _mm_set1_epi8(static_cast<char>(forms1_[0]));
-  const __m128i b1 = _mm_set1_epi8(static_cast<char>(forms1_[1]));
-  const __m128i a2 = _mm_set1_epi8(static_cast<char>(forms2_[0]));
-  const __m128i b2 = _mm_set1_epi8(static_cast<char>(forms2_[1]));
-  auto mask_at = [&](const char* p) {
-    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + probe1_));
-    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + probe2_));
-    const __m128i hit1 = _mm_or_si128(_mm_cmpeq_epi8(v1, a1), _mm_cmpeq_epi8(v1, b1));
-    const __m128i hit2 = _mm_or_si128(_mm_cmpeq_epi8(v2, a2), _mm_cmpeq_epi8(v2, b2));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(hit1, hit2)));
-  };
-  // 16 places at a time; every load stays below last + size() - 1.
-  while (last - place >= 32) {
-    const unsigned low = mask_at(place);
-    const unsigned high = mask_at(place + 16);
-    const unsigned mask = low | (high << 16);
-    if (mask != 0) return place + __builtin_ctz(mask);
-    place += 32;
-  }
-  while (last - place >= 16) {
-    const unsigned mask = mask_at(place);
-    if (mask != 0) return place + __builtin_ctz(mask);
-    place += 16;
-  }
-#endif
-  for (; place < last; ++place) {
-    const std::uint8_t c1 = Byte(place + probe1_);
-    const std::uint8_t c2 = Byte(place + probe2_);
-    if ((c1 == forms1_[0] || c1 == forms1_[1]) && (c2 == forms2_[0] || c2 == forms2_[1])) {
-      return place;
-    }
-  }
-  return nullptr;
-}
+namespace {
+
+// Failed comparisons may cost this many bytes compared per byte passed over (plus the
+// slack) before the search changes to the linear one: on real texts a failed candidate
+// costs a byte or two and candidates stand far apart, so only texts built to defeat the
+// probes reach it (a run of a's searched for a longer run of a's compares the whole text at
+// every place).
+constexpr std::size_t kComparedPerByte = 2;
+constexpr std::size_t kComparedSlack = 512;
+
+}  // namespace
 
 const char* Matcher::Find(const char* first, const char* end) const {
   const std::size_t size = folded_.size();
   if (static_cast<std::size_t>(end - first) < size) return nullptr;
   const char* const last = end - size + 1;  // the places where the whole text fits
+  if (candidates_are_matches_) return next_candidate_(probes_, first, last);
+  std::size_t compared = 0;  // bytes compared at candidates that failed
   for (const char* place = first; place < last; ++place) {
-    place = NextCandidate(place, last);
+    place = next_candidate_(probes_, place, last);
     if (place == nullptr) return nullptr;
     std::size_t i = 0;
     while (i < size && kFold[Byte(place + i)] == Byte(&folded_[i])) ++i;
     if (i == size) return place;
+    compared += i + 1;
+    if (compared > kComparedPerByte * static_cast<std::size_t>(place - first) + kComparedSlack) {
+      return two_way_->Find(place + 1, end);
+    }
   }
   return nullptr;
 }

@@ -5,8 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "lookup/candidate_search.hpp"
+#include "lookup/two_way_search.hpp"
 
 namespace mirelka::lookup {
 
@@ -20,36 +24,33 @@ int FindText(std::string_view text, std::string_view pattern, int start);
 // Whether the folded line holds the folded search text.
 bool LineMatches(std::string_view line, std::string_view search_text);
 
-// LineMatches for one search text, folded once, with a fast search for candidates.
+// LineMatches for one search text, folded once, with a fast search for candidates and a
+// worst case linear in the bytes searched. One matcher may be used by several threads at
+// once: it holds no state that a search changes.
 class Matcher {
  public:
-  explicit Matcher(std::string_view search_text);
+  explicit Matcher(std::string_view search_text, InstructionSet set = BestInstructionSet());
   // Same result as LineMatches(line, search_text).
   bool Matches(std::string_view line) const;
   const std::string& folded() const { return folded_; }
 
   // The first place in [first, end) where the whole folded search text occurs (each
-  // byte compared folded), or nullptr. The search text must not be empty.
+  // byte compared folded), or nullptr. The search text must not be empty. Nothing outside
+  // [first, end) is read.
   const char* Find(const char* first, const char* end) const;
   // False when the search text holds a CR or 0x1A: no gazetteer line can hold either,
   // so no line read from the file can match.
   bool CanMatchFileLine() const { return can_match_file_line_; }
 
  private:
-  // Start of the first place in [first, last) whose bytes at the two probe offsets are
-  // one of the forms of the folded search text's bytes there; bytes up to last - 1 +
-  // size() - 1 are readable. Nullptr when there is none.
-  const char* NextCandidate(const char* first, const char* last) const;
-
   std::string folded_;
   bool can_match_file_line_ = true;
-  // Two probe offsets into the search text, at its rarest bytes (the same offset when
-  // the text has one byte), each with the two raw bytes that fold to the byte there (the
-  // same byte twice when only one does).
-  std::size_t probe1_ = 0;
-  std::size_t probe2_ = 0;
-  std::array<std::uint8_t, 2> forms1_{};
-  std::array<std::uint8_t, 2> forms2_{};
+  // Two probe offsets into the search text, at its rarest bytes (the same offset when the
+  // text has one byte); with one or two bytes every candidate is a match.
+  Probes probes_;
+  bool candidates_are_matches_ = false;
+  CandidateSearch next_candidate_ = nullptr;
+  std::optional<TwoWaySearch> two_way_;
 };
 
 }  // namespace mirelka::lookup

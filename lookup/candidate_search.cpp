@@ -1,0 +1,157 @@
+// The per-instruction-set layers of the candidate search and the choice among them.
+#include "lookup/candidate_search.hpp"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MIRELKA_X86 1
+#endif
+
+namespace mirelka::lookup {
+
+namespace {
+
+// Plain 64-bit words: eight places per step, one flag bit (the top bit of each byte) per
+// place. The byte test is exact: no carry crosses from one byte into the next.
+struct PortableLayer {
+  static constexpr std::ptrdiff_t kWidth = 8;
+  static constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  static constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+  static std::uint64_t Load(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    // The first place always in the lowest byte.
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+  }
+  // 0x80 in every byte of `word` that equals `byte`, 0 elsewhere.
+  static std::uint64_t Equal(std::uint64_t word, std::uint8_t byte) {
+    const std::uint64_t t = word ^ (kOnes * byte);
+    return ~(((t & kLow7) + kLow7) | t | kLow7);
+  }
+  static std::uint64_t Mask(const Probes& probes, const char* place) {
+    const std::uint64_t w1 = Load(place + probes.offset1);
+    const std::uint64_t w2 = Load(place + probes.offset2);
+    return (Equal(w1, probes.forms1[0]) | Equal(w1, probes.forms1[1])) &
+           (Equal(w2, probes.forms2[0]) | Equal(w2, probes.forms2[1]));
+  }
+  static unsigned FirstPlace(std::uint64_t mask) {
+    return static_cast<unsigned>(std::countr_zero(mask)) / 8;
+  }
+  static std::uint64_t DropFirst(std::uint64_t mask, unsigned places) {
+    return mask & (~std::uint64_t{0} << (8 * places));
+  }
+};
+
+const char* SearchPortable(const Probes& probes, const char* first, const char* last) {
+  return candidate::Search<PortableLayer>(probes, first, last);
+}
+
+#if defined(MIRELKA_X86)
+
+// SSE2 (every x86-64 has it): sixteen places per step, one bit per place.
+struct Sse2Layer {
+  static constexpr std::ptrdiff_t kWidth = 16;
+
+  [[gnu::target("sse2")]] static std::uint32_t Mask(const Probes& probes, const char* place) {
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(place + probes.offset1));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(place + probes.offset2));
+    const __m128i hit1 =
+        _mm_or_si128(_mm_cmpeq_epi8(v1, _mm_set1_epi8(static_cast<char>(probes.forms1[0]))),
+                     _mm_cmpeq_epi8(v1, _mm_set1_epi8(static_cast<char>(probes.forms1[1]))));
+    const __m128i hit2 =
+        _mm_or_si128(_mm_cmpeq_epi8(v2, _mm_set1_epi8(static_cast<char>(probes.forms2[0]))),
+                     _mm_cmpeq_epi8(v2, _mm_set1_epi8(static_cast<char>(probes.forms2[1]))));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(hit1, hit2)));
+  }
+  static unsigned FirstPlace(std::uint32_t mask) {
+    return static_cast<unsigned>(std::countr_zero(mask));
+  }
+  static std::uint32_t DropFirst(std::uint32_t mask, unsigned places) {
+    return mask & (~std::uint32_t{0} << places);
+  }
+};
+
+// AVX2: thirty-two places per step.
+struct Avx2Layer {
+  static constexpr std::ptrdiff_t kWidth = 32;
+
+  [[gnu::target("avx2")]] static std::uint32_t Mask(const Probes& probes, const char* place) {
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(place + probes.offset1));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(place + probes.offset2));
+    const __m256i hit1 = _mm256_or_si256(
+        _mm256_cmpeq_epi8(v1, _mm256_set1_epi8(static_cast<char>(probes.forms1[0]))),
+        _mm256_cmpeq_epi8(v1, _mm256_set1_epi8(static_cast<char>(probes.forms1[1]))));
+    const __m256i hit2 = _mm256_or_si256(
+        _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(static_cast<char>(probes.forms2[0]))),
+        _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(static_cast<char>(probes.forms2[1]))));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(hit1, hit2)));
+  }
+  static unsigned FirstPlace(std::uint32_t mask) {
+    return static_cast<unsigned>(std::countr_zero(mask));
+  }
+  static std::uint32_t DropFirst(std::uint32_t mask, unsigned places) {
+    return mask & (~std::uint32_t{0} << places);
+  }
+};
+
+// Flattened so that the layer's steps (and the probe bytes spread into vectors, which do
+// not change in the loop) are compiled into one loop with the instruction set enabled.
+[[gnu::target("sse2"), gnu::flatten]] const char* SearchSse2(const Probes& probes,
+                                                             const char* first, const char* last) {
+  return candidate::Search<Sse2Layer>(probes, first, last);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] const char* SearchAvx2(const Probes& probes,
+                                                             const char* first, const char* last) {
+  return candidate::Search<Avx2Layer>(probes, first, last);
+}
+
+#endif
+
+}  // namespace
+
+bool Supports(InstructionSet set) {
+  switch (set) {
+    case InstructionSet::kPortable:
+      return true;
+#if defined(MIRELKA_X86)
+    case InstructionSet::kSse2:
+      return __builtin_cpu_supports("sse2") != 0;
+    case InstructionSet::kAvx2:
+      return __builtin_cpu_supports("avx2") != 0;
+#else
+    case InstructionSet::kSse2:
+    case InstructionSet::kAvx2:
+      return false;
+#endif
+  }
+  return false;
+}
+
+InstructionSet BestInstructionSet() {
+  static const InstructionSet best = [] {
+    if (Supports(InstructionSet::kAvx2)) return InstructionSet::kAvx2;
+    if (Supports(InstructionSet::kSse2)) return InstructionSet::kSse2;
+    return InstructionSet::kPortable;
+  }();
+  return best;
+}
+
+CandidateSearch CandidateSearchFor(InstructionSet set) {
+  switch (set) {
+#if defined(MIRELKA_X86)
+    case InstructionSet::kAvx2:
+      return SearchAvx2;
+    case InstructionSet::kSse2:
+      return SearchSse2;
+#endif
+    default:
+      return SearchPortable;
+  }
+}
+
+}  // namespace mirelka::lookup

@@ -1,0 +1,107 @@
+// The fast search for candidate places of a folded search text: one algorithm, written
+// once, over a thin layer per instruction set (AVX2, SSE2, and plain 64-bit words).
+//
+// The idea. A place where the search text may begin is a candidate when the bytes at two
+// chosen offsets of the text ("probes", at its rarest bytes) are there too, in either
+// letter case. Each probe byte folds from at most two raw bytes (the capital and its small
+// letter, or one byte that nothing else folds to), so a place is a candidate when
+//
+//     (text[place + o1] == a1 || text[place + o1] == b1) &&
+//     (text[place + o2] == a2 || text[place + o2] == b2).
+//
+// That test is the same for every place, so it can be done for W places at once: load W
+// bytes from place + o1 and W bytes from place + o2, compare each load with both forms of
+// its probe byte, combine the four comparisons, and turn the result into a bit mask with
+// one bit (or one byte) per place. The first set bit is the next candidate; a zero mask
+// skips W places. On place names the two rarest bytes of a text seldom stand at the right
+// distance, so almost all of the file is passed over W places per step, and the exact
+// comparison (done by the caller, folded) runs only at the few candidates left.
+//
+// Reading stays in bounds: a load at place + o covers place + o .. place + o + W - 1, and
+// o is at most size - 1, so loads for places below last - W + 1 end below last + size - 1,
+// the end of the bytes searched. The last few places are covered by one more load that
+// ends exactly there (the places it repeats are masked off), or one by one when fewer than
+// W places are left, so no byte after the searched range is ever touched, and a range that
+// ends at an unreadable page is safe.
+//
+// What each instruction set supplies is only: its width W, and the mask of candidates
+// among the W places from a given one (Mask), and which place a mask's first bit stands
+// for (FirstPlace). Everything else is the generic loop below.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace mirelka::lookup {
+
+// The two probes of a folded search text.
+struct Probes {
+  std::size_t offset1 = 0;
+  std::size_t offset2 = 0;
+  std::array<std::uint8_t, 2> forms1{};  // the raw bytes that fold to the byte at offset1
+  std::array<std::uint8_t, 2> forms2{};
+};
+
+// The first candidate place in [first, last), or nullptr; bytes up to
+// last - 1 + max(offset1, offset2) are readable.
+using CandidateSearch = const char* (*)(const Probes& probes, const char* first, const char* last);
+
+enum class InstructionSet { kPortable, kSse2, kAvx2 };
+
+// Whether this machine runs the variant (checked at run time for AVX2).
+bool Supports(InstructionSet set);
+// The best variant this machine runs.
+InstructionSet BestInstructionSet();
+// The candidate search of one variant; the variant must be supported.
+CandidateSearch CandidateSearchFor(InstructionSet set);
+
+namespace candidate {
+
+inline bool IsCandidate(const Probes& probes, const char* place) {
+  const auto c1 = static_cast<std::uint8_t>(place[probes.offset1]);
+  const auto c2 = static_cast<std::uint8_t>(place[probes.offset2]);
+  return (c1 == probes.forms1[0] || c1 == probes.forms1[1]) &&
+         (c2 == probes.forms2[0] || c2 == probes.forms2[1]);
+}
+
+// The generic algorithm over a layer `L` with static members kWidth, Mask(probes, place)
+// (the candidates among the kWidth places from `place`, as a mask) and FirstPlace(mask)
+// (the index of the first candidate in a non-zero mask) and DropFirst(mask, n) (the mask
+// without its first n places).
+template <class L>
+inline const char* Search(const Probes& probes, const char* first, const char* last) {
+  constexpr std::ptrdiff_t kWidth = L::kWidth;
+  const char* place = first;
+  if (last - place < kWidth) {
+    for (; place < last; ++place) {
+      if (IsCandidate(probes, place)) return place;
+    }
+    return nullptr;
+  }
+  // Two steps per round: one test of both masks for the common case of none.
+  while (last - place >= 2 * kWidth) {
+    const auto low = L::Mask(probes, place);
+    const auto high = L::Mask(probes, place + kWidth);
+    if ((low | high) != 0) {
+      return low != 0 ? place + L::FirstPlace(low) : place + kWidth + L::FirstPlace(high);
+    }
+    place += 2 * kWidth;
+  }
+  if (last - place >= kWidth) {
+    const auto mask = L::Mask(probes, place);
+    if (mask != 0) return place + L::FirstPlace(mask);
+    place += kWidth;
+  }
+  if (place < last) {
+    // One last step that ends at `last`, without the places already passed.
+    const char* const from = last - kWidth;
+    const auto mask = L::DropFirst(L::Mask(probes, from), static_cast<unsigned>(place - from));
+    if (mask != 0) return from + L::FirstPlace(mask);
+  }
+  return nullptr;
+}
+
+}  // namespace candidate
+
+}  // namespace mirelka::lookup

@@ -1,0 +1,30 @@
+// A substring search whose time is linear in the bytes searched, whatever the text and the
+// search text: the two-way algorithm (Crochemore and Perrin), over folded bytes. It backs
+// the fast candidate search when candidates keep failing their comparison.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace mirelka::lookup {
+
+class TwoWaySearch {
+ public:
+  // `folded` is the folded search text; it must not be empty.
+  explicit TwoWaySearch(std::string folded);
+  // The first place in [first, end) where every byte, folded, equals the search text's
+  // byte at its place; nullptr when there is none. Each byte of the range is compared a
+  // bounded number of times, and nothing outside the range is read.
+  const char* Find(const char* first, const char* end) const;
+
+ private:
+  std::string pattern_;
+  // The critical factorisation pattern_ = u v with |u| = split_, and the period to shift
+  // by; `periodic_` when u is a suffix of v's prefix of length period_ (then the part
+  // already matched is remembered across shifts).
+  std::ptrdiff_t split_ = 0;
+  std::ptrdiff_t period_ = 1;
+  bool periodic_ = false;
+};
+
+}  // namespace mirelka::lookup
