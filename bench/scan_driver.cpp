@@ -1,6 +1,6 @@
 // Scans "GEO.###" in the current directory the way the listing does and prints the number
 // of matching lines: scan_driver TEXT... (the arguments form the search text as on the
-// program's command line).
+// program's command line; MIRELKA_THREADS as for the program).
 #include <cstdio>
 
 #include "console/program_exit.hpp"
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   try {
     const Matcher matcher(CommandLineText(argc, argv));
     GazetteerFile file;
-    GazetteerReader reader(file);
+    GazetteerReader reader(file, matcher, ScanOptionsFromEnvironment());
     long long matches = 0;
     while (reader.NextMatch(matcher)) ++matches;
     std::printf("%lld\n", matches);

@@ -38,10 +38,10 @@ std::int16_t ListMatches(console::Console& console, const std::string& search_te
   // screen first.
   console.Present();
   const std::unique_ptr<ByteSource> file = open_gazetteer();
-  GazetteerReader reader(*file);
+  const Matcher matcher(search_text);
+  GazetteerReader reader(*file, matcher, ScanOptionsFromEnvironment());
   // A long stretch without a match is a pause too: let the screen show meanwhile.
   reader.SetBlockHook([&console] { console.PresentIfDue(); });
-  const Matcher matcher(search_text);
 
   while (!reader.AtEnd()) {
     std::string_view line;

@@ -38,6 +38,8 @@ GazetteerFile::GazetteerFile() {
     RaiseFailure(FailureForErrno(EISDIR), site::kOpenGazetteer);
   }
   fd_ = fd;
+  regular_ = S_ISREG(status.st_mode);
+  size_ = regular_ && status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
 GazetteerFile::~GazetteerFile() { Close(); }
@@ -46,6 +48,19 @@ std::size_t GazetteerFile::Read(char* buffer, std::size_t size) {
   const FailurePosition position = first_read_done_ ? site::kReadNextBlock : site::kReadFirstBlock;
   first_read_done_ = true;
   return ReadDescriptor(fd_, buffer, size, position);
+}
+
+std::size_t GazetteerFile::ReadAt(char* buffer, std::size_t size, std::uint64_t offset,
+                                  int& error) {
+  error = 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) {
+      error = errno;
+      return 0;
+    }
+  }
 }
 
 void GazetteerFile::Close() {

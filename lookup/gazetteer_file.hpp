@@ -3,15 +3,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "console/program_exit.hpp"
-#include "lookup/gazetteer_reader.hpp"
+#include "lookup/byte_source.hpp"
 
 namespace mirelka::lookup {
 
 inline constexpr const char* kGazetteerName = "GEO.###";
 
-class GazetteerFile final : public ByteSource {
+class GazetteerFile final : public ByteSource, public PositionalSource {
  public:
   // OpenGazetteer: opens the file or raises 53, 75, 76, 67, ... by the system error.
   GazetteerFile();
@@ -20,10 +21,17 @@ class GazetteerFile final : public ByteSource {
   GazetteerFile& operator=(const GazetteerFile&) = delete;
 
   std::size_t Read(char* buffer, std::size_t size) override;
+  // A regular file can be read by place as well (by pread(2), which never moves the file
+  // position that Read goes on from).
+  PositionalSource* Positional() override { return regular_ ? this : nullptr; }
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset, int& error) override;
   void Close();
 
  private:
   int fd_ = -1;
+  bool regular_ = false;
+  std::uint64_t size_ = 0;
   bool first_read_done_ = false;
 };
 

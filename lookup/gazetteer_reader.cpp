@@ -1,240 +1,58 @@
 #include "lookup/gazetteer_reader.hpp"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <new>
+#include <system_error>
 
-#include "console/program_exit.hpp"
+#include "lookup/parallel_reader.hpp"
+#include "lookup/sequential_reader.hpp"
 
 namespace mirelka::lookup {
 
-namespace {
-
-constexpr char kCarriageReturn = '\r';
-constexpr char kLineFeed = '\n';
-constexpr char kEndOfFileMark = '\x1a';
-
-// Small blocks still get room for many reads between two moves of the unread tail, so
-// moving it costs little per byte whatever the block size.
-constexpr std::size_t kMinimumRoom = 8192;
-// The unread tail (at most one unfinished line) is moved to end here, so that blocks are
-// read to page-aligned places: the kernel copies into those fastest.
-constexpr std::size_t kPageSize = 4096;
-constexpr std::size_t kHeadRoom = 2 * kPageSize;
-static_assert(kHeadRoom >= kMaxLineLength);
-
-std::size_t IndexIn(const char* buffer, const void* at) {
-  return static_cast<std::size_t>(static_cast<const char*>(at) - buffer);
-}
-
-}  // namespace
-
-void GazetteerReader::FreeBuffer::operator()(char* buffer) const { std::free(buffer); }
-
 GazetteerReader::GazetteerReader(ByteSource& source, std::size_t block_size)
-    : source_(source), block_size_(std::max<std::size_t>(block_size, 1)) {
-  const std::size_t room = 2 * std::max(block_size_, kMinimumRoom);
-  capacity_ = kHeadRoom + (room + kPageSize - 1) / kPageSize * kPageSize;
-  buffer_.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity_)));
-  if (!buffer_) RaiseFailure(kFailureMemory, site::kOutOfMemory);
-  pos_ = end_ = kHeadRoom;
-  base_ = -static_cast<std::int64_t>(kHeadRoom);
-  try {
-    line_copy_.reserve(kMaxLineLength);
-  } catch (const std::bad_alloc&) {
-    RaiseFailure(kFailureMemory, site::kOutOfMemory);
-  }
-  ReadBlock();
-}
+    : sequential_(std::make_unique<SequentialReader>(source, block_size)) {}
 
-void GazetteerReader::ReadBlock() {
-  char* const buffer = buffer_.get();
-  if (capacity_ - end_ < block_size_) {
-    const std::size_t tail = end_ - pos_;  // never more than kMaxLineLength
-    const std::size_t moved_to = kHeadRoom - tail;
-    std::memmove(buffer + moved_to, buffer + pos_, tail);
-    base_ += static_cast<std::int64_t>(pos_) - static_cast<std::int64_t>(moved_to);
-    pos_ = moved_to;
-    end_ = kHeadRoom;
-  }
-  if (block_hook_) block_hook_();
-  const std::size_t got = std::min(source_.Read(buffer + end_, block_size_), block_size_);
-  if (got == 0) {
-    data_ended_ = true;
-    return;
-  }
-  // Nothing from the first end-of-file mark on belongs to the data, and nothing after it
-  // is read.
-  if (const void* mark = std::memchr(buffer + end_, kEndOfFileMark, got)) {
-    end_ = IndexIn(buffer, mark);
-    data_ended_ = true;
-  } else {
-    end_ += got;
-  }
-}
-
-bool GazetteerReader::SettleNextByte() {
-  for (;;) {
-    if (pos_ < end_) {
-      if (lf_pending_) {
-        lf_pending_ = false;
-        if (buffer_[pos_] == kLineFeed) {
-          ++pos_;
-          continue;
-        }
+GazetteerReader::GazetteerReader(ByteSource& source, const Matcher& matcher,
+                                 const ScanOptions& options) {
+  if (PositionalSource* positional = source.Positional()) {
+    const std::uint64_t size = positional->Size();
+    const unsigned threads = ScanThreadsFor(options, size);
+    // Whatever refuses to be read by place (or at all) is left to the sequential reader,
+    // which meets a real read failure where it stands.
+    char probe = 0;
+    int error = 0;
+    if (threads > 1 && (positional->ReadAt(&probe, 1, 0, error), error == 0)) {
+      try {
+        parallel_ = std::make_unique<ParallelReader>(*positional, size, matcher, threads, options);
+        return;
+      } catch (const std::system_error&) {
+        // No threads to be had: one thread does it all.
       }
-      return true;
     }
-    if (data_ended_) {
-      lf_pending_ = false;
-      return false;
-    }
-    ReadBlock();
   }
+  sequential_ = std::make_unique<SequentialReader>(source, kGazetteerBlockSize);
 }
 
-bool GazetteerReader::AtEnd() { return !SettleNextByte(); }
+GazetteerReader::~GazetteerReader() = default;
 
-std::size_t GazetteerReader::AfterLineEnd(std::size_t cr) {
-  std::size_t next = cr + 1;
-  if (next < end_) {
-    if (buffer_[next] == kLineFeed) ++next;
-  } else if (!data_ended_) {
-    lf_pending_ = true;
-  }
-  return next;
-}
-
-void GazetteerReader::LineTooLong(std::size_t line_start) {
-  pos_ = line_start;
-  lf_pending_ = false;
-  RaiseFailure(kFailureTooLong, site::kLineTooLong);
-}
-
-std::string_view GazetteerReader::TakeLine(std::size_t start, std::size_t cr) {
-  const char* const buffer = buffer_.get();
-  const std::string_view line(buffer + start, cr - start);
-  if (cr == end_) {  // the last line, without a line end
-    pos_ = end_;
-    return line;
-  }
-  pos_ = cr + 1;
-  if (pos_ < end_ || data_ended_) {
-    if (pos_ < end_ && buffer[pos_] == kLineFeed) ++pos_;
-    return line;
-  }
-  // The CR was the last byte read: the next block tells whether an LF follows. The read
-  // may move the buffer's contents, so the line is kept apart.
-  line_copy_.assign(line);
-  ReadBlock();
-  if (pos_ < end_ && buffer_[pos_] == kLineFeed) ++pos_;
-  return line_copy_;
-}
+bool GazetteerReader::AtEnd() { return parallel_ ? parallel_->AtEnd() : sequential_->AtEnd(); }
 
 std::string_view GazetteerReader::ReadLine() {
-  if (!SettleNextByte()) RaiseFailure(kFailureReadPastEnd, site::kReadAtEnd);
-  std::size_t scanned = 0;  // bytes from pos_ known to hold no CR
-  for (;;) {
-    const char* const buffer = buffer_.get();
-    const std::size_t from = pos_ + scanned;
-    if (const void* cr = std::memchr(buffer + from, kCarriageReturn, end_ - from)) {
-      const std::size_t at = IndexIn(buffer, cr);
-      if (at - pos_ > kMaxLineLength) LineTooLong(pos_);
-      return TakeLine(pos_, at);
-    }
-    if (end_ - pos_ > kMaxLineLength) LineTooLong(pos_);
-    if (data_ended_) return TakeLine(pos_, end_);
-    scanned = end_ - pos_;
-    ReadBlock();
-  }
-}
-
-void GazetteerReader::CheckLinesUpTo(std::size_t target) {
-  const char* const buffer = buffer_.get();
-  std::size_t line = pos_;
-  // Any window of kMaxLineLength + 1 bytes that starts a line must hold a CR; the last CR
-  // in it ends the last line that starts in the window, and all lines up to it are short.
-  while (target - line > kMaxLineLength) {
-    const void* cr = memrchr(buffer + line, kCarriageReturn, kMaxLineLength + 1);
-    if (cr == nullptr) LineTooLong(line);
-    line = IndexIn(buffer, cr) + 1;
-    if (line < target && buffer[line] == kLineFeed) ++line;
-  }
-  pos_ = target;
-}
-
-std::size_t GazetteerReader::ReadOnPastCompleteLines(std::size_t& cr_free, std::size_t resume) {
-  const char* const buffer = buffer_.get();
-  const std::size_t from = pos_ + cr_free;
-  const void* cr = memrchr(buffer + from, kCarriageReturn, end_ - from);
-  const std::size_t tail = cr != nullptr ? AfterLineEnd(IndexIn(buffer, cr)) : pos_;
-  CheckLinesUpTo(tail);
-  if (end_ - pos_ > kMaxLineLength) LineTooLong(pos_);
-  cr_free = end_ - pos_;
-  const std::size_t searched = resume > pos_ ? resume - pos_ : 0;
-  ReadBlock();
-  return searched;
-}
-
-std::optional<std::string_view> GazetteerReader::NextNonEmptyLine() {
-  while (!AtEnd()) {
-    const std::string_view line = ReadLine();
-    if (!line.empty()) return line;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string_view> GazetteerReader::SkipToEnd() {
-  std::size_t cr_free = 0;
-  while (SettleNextByte()) {
-    if (data_ended_) {
-      CheckLinesUpTo(end_);
-      break;
-    }
-    ReadOnPastCompleteLines(cr_free, 0);
-  }
-  return std::nullopt;
+  return parallel_ ? parallel_->ReadLine() : sequential_->ReadLine();
 }
 
 std::optional<std::string_view> GazetteerReader::NextMatch(const Matcher& matcher) {
-  if (matcher.folded().empty()) return NextNonEmptyLine();
-  if (!matcher.CanMatchFileLine()) return SkipToEnd();
-  const std::size_t size = matcher.folded().size();
-  std::size_t searched = 0;  // no match starts in the first `searched` bytes from pos_
-  std::size_t cr_free = 0;   // the first `cr_free` bytes from pos_ hold no CR
-  while (SettleNextByte()) {
-    const char* const buffer = buffer_.get();
-    const char* const data_end = buffer + end_;
-    std::size_t resume = end_ + 1 > size ? end_ + 1 - size : 0;
-    for (const char* hit = matcher.Find(buffer + pos_ + searched, data_end); hit != nullptr;
-         hit = matcher.Find(hit + 1, data_end)) {
-      const std::size_t at = IndexIn(buffer, hit);
-      // An LF right after a CR is part of a line end, not of a line.
-      if (*hit == kLineFeed && at > pos_ && buffer[at - 1] == kCarriageReturn) continue;
-      const void* cr_after = std::memchr(hit + size, kCarriageReturn, end_ - at - size);
-      if (cr_after == nullptr && !data_ended_) {
-        resume = at;  // its line goes on in the next block
-        break;
-      }
-      std::size_t start = pos_;
-      if (const void* cr_before = memrchr(buffer + pos_, kCarriageReturn, at - pos_)) {
-        start = IndexIn(buffer, cr_before) + 1;
-        if (buffer[start] == kLineFeed) ++start;  // never `at`, as checked above
-      }
-      const std::size_t cr = cr_after != nullptr ? IndexIn(buffer, cr_after) : end_;
-      CheckLinesUpTo(start);
-      if (cr - start > kMaxLineLength) LineTooLong(start);
-      return TakeLine(start, cr);
-    }
-    if (data_ended_) {
-      CheckLinesUpTo(end_);
-      break;
-    }
-    resume = std::max(resume, pos_ + searched);
-    searched = ReadOnPastCompleteLines(cr_free, resume);
+  return parallel_ ? parallel_->NextMatch(matcher) : sequential_->NextMatch(matcher);
+}
+
+void GazetteerReader::SetBlockHook(std::function<void()> hook) {
+  if (parallel_) {
+    parallel_->SetBlockHook(std::move(hook));
+  } else {
+    sequential_->SetBlockHook(std::move(hook));
   }
-  return std::nullopt;
+}
+
+std::uint64_t GazetteerReader::Position() const {
+  return parallel_ ? parallel_->Position() : sequential_->Position();
 }
 
 }  // namespace mirelka::lookup

@@ -1,7 +1,5 @@
-// Reading the gazetteer line by line: lines end at CR, and an LF directly after the CR
-// belongs to the line end; the data end at the physical end or at the first 0x1A; a line
-// of more than 8174 bytes is failure 15. The reader reads large blocks from a ByteSource
-// and keeps only complete lines, so memory stays bounded whatever the file's size.
+// Reading the gazetteer line by line, on one thread or, for a large regular file, on
+// several: the same lines, matches and failures at the same places either way.
 #pragma once
 
 #include <cstddef>
@@ -9,30 +7,26 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
+#include "lookup/byte_source.hpp"
 #include "lookup/matching.hpp"
+#include "lookup/scan_options.hpp"
 
 namespace mirelka::lookup {
 
-inline constexpr std::size_t kMaxLineLength = 8174;
-// Bytes asked for per read.
-inline constexpr std::size_t kGazetteerBlockSize = 256 * 1024;
-
-// Where the reader's bytes come from: the file, or a test's bytes and failures.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Reads up to `size` bytes; returns how many (0 at the physical end). A failing read
-  // raises its failure number itself.
-  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
-};
+class SequentialReader;
+class ParallelReader;
 
 class GazetteerReader {
  public:
-  // Reads the first block.
+  // The sequential reader, reading blocks of `block_size`; reads the first block.
   explicit GazetteerReader(ByteSource& source, std::size_t block_size = kGazetteerBlockSize);
+  // A reader for the lines `matcher` accepts: on several threads when the source can be
+  // read by place, is large enough and `options` allow it (the matcher must then outlive
+  // the reader), else the sequential one.
+  GazetteerReader(ByteSource& source, const Matcher& matcher, const ScanOptions& options);
+  ~GazetteerReader();
   GazetteerReader(const GazetteerReader&) = delete;
   GazetteerReader& operator=(const GazetteerReader&) = delete;
 
@@ -46,54 +40,16 @@ class GazetteerReader {
   // same rules as ReadLine, so an over-long line fails at its place in the file.
   std::optional<std::string_view> NextMatch(const Matcher& matcher);
   // Called before each read of a further block (a pause in which to show the screen).
-  void SetBlockHook(std::function<void()> hook) { block_hook_ = std::move(hook); }
-
+  void SetBlockHook(std::function<void()> hook);
   // File offset of the next line's first byte (once the line end before it is settled);
   // after failure 15 it is the offset of the over-long line.
-  std::uint64_t Position() const {
-    return static_cast<std::uint64_t>(base_ + static_cast<std::int64_t>(pos_));
-  }
+  std::uint64_t Position() const;
+  // Whether the scan runs on several threads.
+  bool parallel() const { return parallel_ != nullptr; }
 
  private:
-  // Makes the next unread byte available and settles a pending LF; false at the end.
-  bool SettleNextByte();
-  // Moves the unread tail to the front when the free room is short, then reads one
-  // block behind it. Only called before the end of the data is known.
-  void ReadBlock();
-  // Consumes the line [start, cr) and its line end (cr is the CR or, for a last line
-  // without a line end, end_), settling the LF at once as ReadLine does; returns it.
-  std::string_view TakeLine(std::size_t start, std::size_t cr);
-  // The start of the line after the CR at `cr`; sets lf_pending_ when the byte that
-  // might be its LF is not read yet.
-  std::size_t AfterLineEnd(std::size_t cr);
-  // Checks that every line from pos_ up to `target` (a line start, or end_ once the data
-  // end there) is at most kMaxLineLength bytes, hopping from line end to line end within
-  // windows of kMaxLineLength + 1 bytes; leaves pos_ at `target`. Failure 15 otherwise.
-  void CheckLinesUpTo(std::size_t target);
-  // NextMatch for an empty search text or one that no file line can hold.
-  std::optional<std::string_view> NextNonEmptyLine();
-  std::optional<std::string_view> SkipToEnd();
-  // Checks the complete lines from pos_ on, moves pos_ to the unfinished last one (which
-  // must not already be too long) and reads a block behind it. `cr_free` bytes from pos_
-  // are known to hold no CR and is updated; `resume` is an index below which no match
-  // starts, returned relative to the new pos_.
-  std::size_t ReadOnPastCompleteLines(std::size_t& cr_free, std::size_t resume);
-  [[noreturn]] void LineTooLong(std::size_t line_start);
-
-  ByteSource& source_;
-  std::size_t block_size_;
-  std::function<void()> block_hook_;
-  struct FreeBuffer {
-    void operator()(char* buffer) const;
-  };
-  std::size_t capacity_ = 0;
-  std::unique_ptr<char[], FreeBuffer> buffer_;
-  std::int64_t base_ = 0;    // file offset of buffer_[0] (negative at first)
-  std::size_t pos_ = 0;      // next unread byte
-  std::size_t end_ = 0;      // end of the valid data (an end-of-file mark is cut off)
-  bool data_ended_ = false;  // physical end or end-of-file mark met: no further read
-  bool lf_pending_ = false;  // pos_ follows a CR whose possible LF is not yet read
-  std::string line_copy_;    // a line kept across the read that settles its LF
+  std::unique_ptr<SequentialReader> sequential_;
+  std::unique_ptr<ParallelReader> parallel_;
 };
 
 }  // namespace mirelka::lookup

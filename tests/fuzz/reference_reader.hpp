@@ -3,6 +3,7 @@
 // here comes from the code under test.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,24 +19,35 @@ struct ReferenceLine {
 
 struct ReferenceScan {
   std::vector<ReferenceLine> lines;  // every line before the end or the failure
-  int failure = 0;                   // 15 for an over-long line, else 0
+  int failure = 0;                   // 15 for an over-long line, the read's failure, or 0
   std::uint64_t failure_place = 0;   // offset of the over-long line
 };
 
-inline ReferenceScan ReadReference(std::string_view bytes, std::size_t longest_line = 8174) {
+// The lines of `bytes` read one byte at a time. With `fail_from`, no byte from that offset
+// on can be read: reading there gives the failure `read_failure` instead (unless the data
+// ended before); a line end whose LF cannot be told is not complete.
+inline ReferenceScan ReadReference(std::string_view bytes, std::size_t longest_line = 8174,
+                                   std::size_t fail_from = std::string_view::npos,
+                                   int read_failure = 0) {
   ReferenceScan scan;
+  const std::size_t readable = std::min(fail_from, bytes.size());
+  const bool fails = fail_from < bytes.size();
   std::size_t next = 0;
-  // The next byte is missing at the physical end; the end-of-file mark ends the data.
-  auto at_end = [&] { return next >= bytes.size() || bytes[next] == '\x1a'; };
+  // The end-of-file mark ends the data; a byte that cannot be read ends the reading.
+  auto at_end = [&] { return next >= readable || bytes[next] == '\x1a'; };
+  auto failed_here = [&] { return next >= readable && fails; };
   while (!at_end()) {
     ReferenceLine line;
     line.start = next;
+    bool complete = false;
     for (;;) {
       if (at_end()) break;
       const char byte = bytes[next];
       if (byte == '\r') {
         ++next;
-        if (next < bytes.size() && bytes[next] == '\n') ++next;
+        complete = true;
+        if (failed_here()) complete = false;  // whether an LF follows cannot be told
+        if (next < readable && bytes[next] == '\n') ++next;
         break;
       }
       line.text.push_back(byte);
@@ -46,8 +58,13 @@ inline ReferenceScan ReadReference(std::string_view bytes, std::size_t longest_l
       scan.failure_place = line.start;
       return scan;
     }
+    if (!complete && failed_here()) {
+      scan.failure = read_failure;
+      return scan;
+    }
     scan.lines.push_back(std::move(line));
   }
+  if (failed_here()) scan.failure = read_failure;
   return scan;
 }
 

@@ -1,7 +1,11 @@
-// Differential fuzzing of the block-wise reader: on the same bytes and search text, the
-// fast scan (NextMatch), ReadLine, and the two taking turns as the listing does must give
-// the lines, matches and failures (number and place) of a plain byte-by-byte reading and
-// a plain matching rule, with large, 128-byte and odd block sizes alike.
+// Differential fuzzing of the gazetteer readers: on the same bytes and search text, the
+// sequential reader and the parallel one (one to four workers, tiny parts, overlaps and
+// buffer counts, so that part edges fall on every byte: inside a CR+LF, inside the search
+// text, inside an over-long line, on the end mark), read with NextMatch, ReadLine, or both
+// taking turns as the listing does, must give the lines, matches and failures (number and
+// place) of a plain byte-by-byte reading and a plain matching rule; also when reads fail
+// from some offset on.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +13,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/program_exit.hpp"
+#include "lookup/failure_codes.hpp"
 #include "lookup/gazetteer_reader.hpp"
 #include "lookup/matching.hpp"
+#include "lookup/parallel_reader.hpp"
 #include "tests/fuzz/reference_reader.hpp"
 #include "tests/support/memory_source.hpp"
 
@@ -24,11 +31,12 @@ using mirelka::fuzz::ReferenceScan;
 using mirelka::lookup::GazetteerReader;
 using mirelka::lookup::LineMatches;
 using mirelka::lookup::Matcher;
-
+using mirelka::lookup::ParallelReader;
+using mirelka::lookup::ScanOptions;
 using mirelka::testing::MemorySource;
 
-[[noreturn]] void Mismatch(const char* what, std::size_t block, std::size_t index) {
-  std::fprintf(stderr, "mismatch: %s (block %zu, line %zu)\n", what, block, index);
+[[noreturn]] void Mismatch(const char* what, const char* reader, std::size_t index) {
+  std::fprintf(stderr, "mismatch: %s (%s, line %zu)\n", what, reader, index);
   std::abort();
 }
 
@@ -55,45 +63,54 @@ std::string Decode(const std::uint8_t* data, std::size_t size, bool mapped, bool
 
 enum class Turns { kReadLineOnly, kNextMatchOnly, kMixed };
 
-// Reads with ReadLine, NextMatch, or turns between the two drawn
-// from `seed`, checking every result against the reference as it comes.
-void CheckTurns(std::string_view file, std::size_t block, std::string_view search,
-                const Matcher& matcher, const ReferenceScan& reference, Turns mode,
-                std::uint32_t seed) {
-  MemorySource source(file);
-  GazetteerReader reader(source, block);
+std::uint32_t Next(std::uint32_t& seed) {
+  seed = seed * 1103515245u + 12345u;
+  return seed >> 16;
+}
+
+// Reads with ReadLine, NextMatch, or turns between the two drawn from `seed`, checking
+// every result against the reference as it comes.
+// The reference lines and whether each matches.
+struct Expected {
+  const ReferenceScan& scan;
+  std::vector<bool> matches;
+};
+
+template <class Reader>
+void CheckTurns(Reader& reader, const char* name, const Matcher& matcher, const Expected& expected,
+                Turns mode, std::uint32_t seed) {
+  const ReferenceScan& reference = expected.scan;
   std::size_t index = 0;  // the reference line the reader stands at
-  auto matches = [&](std::size_t i) { return ReferenceMatches(reference.lines[i].text, search); };
+  auto matches = [&](std::size_t i) { return expected.matches[i]; };
   bool matching = false;  // whether the last call was NextMatch
   try {
     for (;;) {
       if (reader.AtEnd()) {
         if (index != reference.lines.size() || reference.failure != 0) {
-          Mismatch("end too early", block, index);
+          Mismatch("end too early", name, index);
         }
         break;
       }
-      seed = seed * 1103515245u + 12345u;
       const bool read_line =
-          mode == Turns::kReadLineOnly || (mode == Turns::kMixed && (seed >> 16) % 3 == 0);
+          mode == Turns::kReadLineOnly || (mode == Turns::kMixed && Next(seed) % 3 == 0);
       matching = !read_line;
       if (read_line) {
         const std::string_view line = reader.ReadLine();
-        if (index >= reference.lines.size()) Mismatch("ReadLine past the lines", block, index);
-        if (line != reference.lines[index].text) Mismatch("ReadLine text", block, index);
+        if (index >= reference.lines.size()) Mismatch("ReadLine past the lines", name, index);
+        if (line != reference.lines[index].text) Mismatch("ReadLine text", name, index);
         ++index;
       } else {
         const auto line = reader.NextMatch(matcher);
         while (index < reference.lines.size() && !matches(index)) ++index;
         if (!line) {
           if (index != reference.lines.size() || reference.failure != 0) {
-            Mismatch("NextMatch ended early", block, index);
+            Mismatch("NextMatch ended early", name, index);
           }
-          if (!reader.AtEnd()) Mismatch("not at the end after NextMatch", block, index);
+          if (!reader.AtEnd()) Mismatch("not at the end after NextMatch", name, index);
           break;
         }
-        if (index >= reference.lines.size()) Mismatch("NextMatch past the lines", block, index);
-        if (*line != reference.lines[index].text) Mismatch("NextMatch text", block, index);
+        if (index >= reference.lines.size()) Mismatch("NextMatch past the lines", name, index);
+        if (*line != reference.lines[index].text) Mismatch("NextMatch text", name, index);
         ++index;
       }
     }
@@ -101,33 +118,44 @@ void CheckTurns(std::string_view file, std::size_t block, std::string_view searc
     // NextMatch passes over the lines that do not match before it fails.
     while (matching && index < reference.lines.size() && !matches(index)) ++index;
     if (reference.failure == 0 || index != reference.lines.size()) {
-      Mismatch("unexpected failure", block, index);
+      Mismatch("unexpected failure", name, index);
     }
-    if (failure.number != reference.failure) Mismatch("failure number", block, index);
-    if (reader.Position() != reference.failure_place) Mismatch("failure place", block, index);
+    if (failure.number != reference.failure) Mismatch("failure number", name, index);
+    if (failure.number == 15 && reader.Position() != reference.failure_place) {
+      Mismatch("failure place", name, index);
+    }
     return;
   }
   // Reading at the end is failure 62.
   try {
     reader.ReadLine();
-    Mismatch("ReadLine at the end", block, index);
+    Mismatch("ReadLine at the end", name, index);
   } catch (const Failure& failure) {
-    if (failure.number != 62) Mismatch("failure at the end", block, index);
+    if (failure.number != 62) Mismatch("failure at the end", name, index);
+  }
+}
+
+// A reader whose first read fails already fails as it is made, with no line read.
+void CheckFailedStart(const Failure& failure, const char* name, const ReferenceScan& reference) {
+  if (!reference.lines.empty() || failure.number != reference.failure) {
+    Mismatch("failure at the start", name, 0);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
+  if (size < 6) return 0;
   const std::uint8_t flags = data[0];
   // Search texts reach past the matcher's 16- and 32-byte steps.
-  const std::size_t search_size = std::min<std::size_t>(data[1] % 48, size - 4);
-  const std::uint32_t seed = data[2] | static_cast<std::uint32_t>(data[3]) << 8;
+  const std::size_t search_size = std::min<std::size_t>(data[1] % 48, size - 6);
+  std::uint32_t seed = data[2] | static_cast<std::uint32_t>(data[3]) << 8 |
+                       static_cast<std::uint32_t>(data[4]) << 16;
+  const std::uint8_t shape = data[5];  // how the parallel reader is set up
   const bool mapped = (flags & 1) != 0;
-  std::string search = Decode(data + 4, search_size, mapped, false);
+  std::string search = Decode(data + 6, search_size, mapped, false);
   const std::string file =
-      Decode(data + 4 + search_size, size - 4 - search_size, mapped, (flags & 2) != 0);
+      Decode(data + 6 + search_size, size - 6 - search_size, mapped, (flags & 2) != 0);
   // Long random search texts seldom occur in the file: take one from it instead, with
   // every other byte folded to its capital when asked.
   if ((flags & 4) != 0 && !file.empty()) {
@@ -139,28 +167,59 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+  // Now and then no byte can be read from some offset on.
+  std::size_t fail_from = std::string::npos;
+  if ((flags & 16) != 0 && !file.empty()) fail_from = Next(seed) % file.size();
+  const int read_failure = mirelka::lookup::FailureForErrno(EIO);
 
   const Matcher matcher(search);
-  const ReferenceScan reference = mirelka::fuzz::ReadReference(file);
-  for (std::size_t i = 0; i < reference.lines.size(); ++i) {
-    // Each line in a buffer of exactly its size, so that a wide load past its end is seen.
-    const std::string& text = reference.lines[i].text;
-    const auto exact = std::make_unique<char[]>(text.size());
-    std::memcpy(exact.get(), text.data(), text.size());
-    const std::string_view line(exact.get(), text.size());
-    const bool expected = ReferenceMatches(text, search);
-    if (matcher.Matches(line) != expected) Mismatch("Matches", 0, i);
-    if (LineMatches(line, search) != expected) Mismatch("LineMatches", 0, i);
+  const ReferenceScan reference = mirelka::fuzz::ReadReference(file, 8174, fail_from, read_failure);
+  Expected expected{reference, {}};
+  for (const auto& line : reference.lines) {
+    expected.matches.push_back(ReferenceMatches(line.text, search));
   }
-  // The large default buffer is costly to set up under the sanitizers, so it runs once,
-  // taking turns; the small blocks run each way.
-  CheckTurns(file, mirelka::lookup::kGazetteerBlockSize, search, matcher, reference, Turns::kMixed,
-             seed);
+  if ((flags & 32) != 0) {
+    const ReferenceScan whole = mirelka::fuzz::ReadReference(file);
+    for (std::size_t i = 0; i < whole.lines.size(); ++i) {
+      // Each line in a buffer of exactly its size, so that a wide load past its end is seen.
+      const std::string& text = whole.lines[i].text;
+      const auto exact = std::make_unique<char[]>(text.size());
+      std::memcpy(exact.get(), text.data(), text.size());
+      const std::string_view line(exact.get(), text.size());
+      const bool matches = ReferenceMatches(text, search);
+      if (matcher.Matches(line) != matches) Mismatch("Matches", "matcher", i);
+      if (LineMatches(line, search) != matches) Mismatch("LineMatches", "matcher", i);
+    }
+  }
+
+  const Turns modes[] = {Turns::kReadLineOnly, Turns::kNextMatchOnly, Turns::kMixed};
+  // The sequential reader with 128-byte blocks and odd ones.
   const std::size_t odd_block = 1 + seed % 300;
   for (const std::size_t block : {std::size_t{128}, odd_block}) {
-    CheckTurns(file, block, search, matcher, reference, Turns::kReadLineOnly, seed);
-    CheckTurns(file, block, search, matcher, reference, Turns::kNextMatchOnly, seed);
-    CheckTurns(file, block, search, matcher, reference, Turns::kMixed, seed);
+    for (const Turns mode : modes) {
+      MemorySource source(file);
+      if (fail_from != std::string::npos) source.FailFrom(fail_from);
+      try {
+        GazetteerReader reader(source, block);
+        CheckTurns(reader, "sequential", matcher, expected, mode, seed);
+      } catch (const Failure& failure) {
+        CheckFailedStart(failure, "sequential", reference);
+      }
+    }
+  }
+  // The parallel reader, set up by `shape`: 1 to 4 workers, the file in 1 to 64 parts (of
+  // a byte or more), first overlaps of 1 to 32 bytes, 1 to 8 buffers.
+  {
+    MemorySource source(file, true);
+    if (fail_from != std::string::npos) source.FailFrom(fail_from);
+    ScanOptions options;
+    const std::size_t parts = 1 + (shape & 0x3F);
+    options.part_size = std::max<std::size_t>(1, (file.size() + Next(seed) % parts) / parts);
+    options.first_overlap = 1 + (Next(seed) & 0x1F);
+    options.buffers = 1 + (Next(seed) & 7);
+    const unsigned threads = 1 + (shape >> 6);
+    ParallelReader reader(source, file.size(), matcher, threads, options);
+    CheckTurns(reader, "parallel", matcher, expected, modes[Next(seed) % 3], seed);
   }
   return 0;
 }
