@@ -95,12 +95,15 @@ void ParallelReader::Work() {
       slot = &slots_[part % slots_.size()];
     }
     Fill(*slot, part);
+    bool awaited = false;
     {
       const std::lock_guard lock(mutex_);
       slot->part = part;
       slot->ready = true;
+      awaited = awaited_part_ == part;
     }
-    part_ready_.notify_one();
+    // Only the part the reader waits for is worth waking it.
+    if (awaited) part_ready_.notify_one();
   }
 }
 
@@ -156,7 +159,9 @@ void ParallelReader::Settle() {
     if (current_ == nullptr) {
       std::unique_lock lock(mutex_);
       const Slot& slot = slots_[part_ % slots_.size()];
+      awaited_part_ = part_;
       part_ready_.wait(lock, [&] { return slot.ready && slot.part == part_; });
+      awaited_part_ = kNoPart;
       current_ = &slot;
     }
     const PartStop& stop = current_->findings.stop;
@@ -169,7 +174,8 @@ void ParallelReader::Settle() {
       slots_[part_ % slots_.size()].ready = false;
       consumed_ = part_ + 1;
     }
-    work_ready_.notify_all();
+    // One buffer is free: one worker can go on.
+    work_ready_.notify_one();
     ++part_;
     current_ = nullptr;
     match_index_ = 0;

@@ -90,6 +90,8 @@ class ParallelReader {
   std::vector<Slot> slots_;
   std::uint64_t next_part_ = 0;  // the next part a worker takes
   std::uint64_t consumed_ = 0;   // parts before this one are done with
+  static constexpr std::uint64_t kNoPart = ~std::uint64_t{0};
+  std::uint64_t awaited_part_ = kNoPart;  // the part the reader waits for
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 

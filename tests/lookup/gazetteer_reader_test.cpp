@@ -1,13 +1,22 @@
 #include "lookup/gazetteer_reader.hpp"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/program_exit.hpp"
+#include "lookup/failure_codes.hpp"
+#include "lookup/parallel_reader.hpp"
 #include "tests/support/memory_source.hpp"
 
 namespace mirelka::lookup {
@@ -45,6 +54,52 @@ Outcome ReadAll(const std::string& bytes, std::size_t block_size) {
   } catch (const Failure& failure) {
     outcome.failure = failure.number;
     outcome.failure_place = reader.Position();
+  }
+  return outcome;
+}
+
+// How the parallel reader is set up in a test: workers, part size, first overlap, buffers.
+struct Shape {
+  unsigned threads;
+  std::size_t part;
+  std::size_t overlap;
+  std::size_t buffers;
+};
+
+std::unique_ptr<ParallelReader> Parallel(MemorySource& source, const Matcher& matcher,
+                                         const Shape& shape) {
+  ScanOptions options;
+  options.part_size = shape.part;
+  options.first_overlap = shape.overlap;
+  options.buffers = shape.buffers;
+  return std::make_unique<ParallelReader>(source, source.Size(), matcher, shape.threads, options);
+}
+
+Outcome ReadAllParallel(const std::string& bytes, const Shape& shape) {
+  MemorySource source(bytes, true);
+  const Matcher matcher("");
+  const auto reader = Parallel(source, matcher, shape);
+  Outcome outcome;
+  try {
+    while (!reader->AtEnd()) outcome.lines.emplace_back(reader->ReadLine());
+  } catch (const Failure& failure) {
+    outcome.failure = failure.number;
+    outcome.failure_place = reader->Position();
+  }
+  return outcome;
+}
+
+Outcome MatchAllParallel(const std::string& bytes, const Shape& shape, const std::string& search) {
+  MemorySource source(bytes, true);
+  const Matcher matcher(search);
+  const auto reader = Parallel(source, matcher, shape);
+  Outcome outcome;
+  try {
+    while (const auto line = reader->NextMatch(matcher)) outcome.lines.emplace_back(*line);
+    EXPECT_TRUE(reader->AtEnd());
+  } catch (const Failure& failure) {
+    outcome.failure = failure.number;
+    outcome.failure_place = reader->Position();
   }
   return outcome;
 }
@@ -172,6 +227,29 @@ TEST(GazetteerReader, CasesFromRealBytes) {
   }
 }
 
+// The same cases through the parallel reader, with parts so small that their edges fall
+// inside line ends, search texts and over-long lines, and with the default parts.
+TEST(GazetteerReader, ParallelCasesFromRealBytes) {
+  const Shape shapes[] = {{1, 1, 1, 1},    {2, 3, 2, 2},     {3, 7, 5, 4},
+                          {4, 128, 16, 3}, {2, 4096, 64, 8}, {3, 256 * 1024, 4096, 6}};
+  for (const auto& c : ReaderCases()) {
+    for (const Shape& shape : shapes) {
+      // Byte-sized parts of the largest cases cost much and show nothing new.
+      if (shape.part < 8 && c.bytes.size() > 20000) continue;
+      SCOPED_TRACE(std::string(c.name) + ", part " + std::to_string(shape.part) + ", threads " +
+                   std::to_string(shape.threads));
+      EXPECT_EQ(ReadAllParallel(c.bytes, shape), c.expected);
+      for (const std::string search : {"bonn", "\x01zz", "", "\n\n", "\nk", "Bonn\r"}) {
+        Outcome expected = c.expected;
+        std::erase_if(expected.lines, [&](const std::string& line) {
+          return !LineMatches(line, search) || search.find('\r') != std::string::npos;
+        });
+        EXPECT_EQ(MatchAllParallel(c.bytes, shape, search), expected) << "search " << search;
+      }
+    }
+  }
+}
+
 TEST(GazetteerReader, SearchTextsNoFileLineHoldsStillCheckEveryLine) {
   for (const std::string search : {"Bonn\r", "\x1a"}) {
     EXPECT_EQ(MatchAll("Bonn\r\nBonn\x1a", 128, search), Outcome{});
@@ -272,6 +350,229 @@ TEST(GazetteerReader, AFailingReadStopsWhereTheNextBlockIsNeeded) {
     EXPECT_EQ(reader.NextMatch(matcher), "Koeln");
     EXPECT_THROW(reader.NextMatch(matcher), Failure);
   }
+}
+
+TEST(GazetteerReader, ParallelReadLineAndNextMatchTakeTurnsAcrossPartEdges) {
+  const std::string bytes = "Bonn\r\nx\r\nBonn 2\r\nBonn 3\r\ny\r\nBonn 4";
+  for (std::size_t part = 1; part <= 9; ++part) {
+    SCOPED_TRACE(part);
+    MemorySource source(bytes, true);
+    const Matcher matcher("BONN");
+    const auto reader = Parallel(source, matcher, {2, part, 1, 2});
+    EXPECT_EQ(reader->NextMatch(matcher), "Bonn");
+    EXPECT_EQ(reader->ReadLine(), "x");
+    EXPECT_EQ(reader->ReadLine(), "Bonn 2");
+    EXPECT_EQ(reader->NextMatch(matcher), "Bonn 3");
+    // A matcher other than the one the workers search for is answered line by line.
+    EXPECT_EQ(reader->NextMatch(Matcher("4")), "Bonn 4");
+    EXPECT_TRUE(reader->AtEnd());
+    EXPECT_EQ(reader->NextMatch(matcher), std::nullopt);
+  }
+}
+
+// Failing reads: the lines before the failure, then the failure, where the sequential
+// reader meets it; never behind the data end or an earlier failure 15.
+TEST(GazetteerReader, AFailingReadShowsWhereTheListingReachesIt) {
+  const int read_fault = FailureForErrno(EIO);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t fail_from;
+    Outcome expected;  // the failure place is compared for failure 15 only
+  } cases[] = {
+      {"inside a line", "Bonn\r\nKoeln\r\nbonn\r\n", 15, {{"Bonn", "Koeln"}, read_fault}},
+      {"after a CR: the LF cannot be told", "Bonn\r\nKoeln\r\nbonn", 12, {{"Bonn"}, read_fault}},
+      {"at a line start", "Bonn\r\nKoeln\r\nbonn", 13, {{"Bonn", "Koeln"}, read_fault}},
+      {"at the first byte", "Bonn\r\n", 0, {{}, read_fault}},
+      {"behind the mark", "Bonn\r\n\x1a" + std::string(300, 'x'), 100, {{"Bonn"}}},
+      {"behind an over-long line",
+       "Bonn\r\n" + kTooLong + "\r\nbonn\r\n",
+       6 + kTooLong.size() + 3,
+       {{"Bonn"}, 15, 6}},
+  };
+  auto same = [](const Outcome& got, const Outcome& want) {
+    return got.lines == want.lines && got.failure == want.failure &&
+           (want.failure != 15 || got.failure_place == want.failure_place);
+  };
+  const Shape shapes[] = {{1, 1, 1, 1}, {3, 5, 2, 3}, {2, 64, 64, 2}, {4, 4096, 4096, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome matching = c.expected;
+    std::erase_if(matching.lines, [](const std::string& line) { return !LineMatches(line, "o"); });
+    for (const std::size_t block : {std::size_t{128}, std::size_t{7}}) {
+      MemorySource lines(c.bytes);
+      lines.FailFrom(c.fail_from);
+      Outcome got;
+      try {
+        GazetteerReader reader(lines, block);
+        try {
+          while (!reader.AtEnd()) got.lines.emplace_back(reader.ReadLine());
+        } catch (const Failure& failure) {
+          got.failure = failure.number;
+          got.failure_place = reader.Position();
+        }
+      } catch (const Failure& failure) {
+        got.failure = failure.number;  // the first block already failed
+      }
+      EXPECT_TRUE(same(got, c.expected)) << "sequential, block " << block << ": " << got;
+    }
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE("part " + std::to_string(shape.part));
+      for (const bool match : {false, true}) {
+        MemorySource source(c.bytes, true);
+        source.FailFrom(c.fail_from);
+        const Matcher matcher(match ? "o" : "");
+        const auto reader = Parallel(source, matcher, shape);
+        Outcome got;
+        try {
+          if (match) {
+            while (const auto line = reader->NextMatch(matcher)) got.lines.emplace_back(*line);
+          } else {
+            while (!reader->AtEnd()) got.lines.emplace_back(reader->ReadLine());
+          }
+        } catch (const Failure& failure) {
+          got.failure = failure.number;
+          got.failure_place = reader->Position();
+        }
+        EXPECT_TRUE(same(got, match ? matching : c.expected)) << got;
+      }
+    }
+  }
+}
+
+// A file that shrinks while it is read gives the lines read so far and the end.
+TEST(GazetteerReader, AShrinkingFileGivesTheLinesSoFarAndTheEnd) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2000; ++i) {
+    lines.push_back("Ort " + std::to_string(i));
+    bytes += lines.back() + "\r\n";
+  }
+  for (const bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "sequential");
+    MemorySource source(bytes, parallel);
+    const Matcher matcher("ort");
+    std::unique_ptr<ParallelReader> parallel_reader;
+    std::unique_ptr<GazetteerReader> sequential_reader;
+    if (parallel) {
+      parallel_reader = Parallel(source, matcher, {3, 100, 16, 2});
+    } else {
+      sequential_reader = std::make_unique<GazetteerReader>(source, 128);
+    }
+    auto next = [&] {
+      return parallel ? parallel_reader->NextMatch(matcher) : sequential_reader->NextMatch(matcher);
+    };
+    std::vector<std::string> got;
+    got.emplace_back(*next());
+    source.ShrinkTo(bytes.size() / 2 + 3);  // inside a line
+    while (const auto line = next()) got.emplace_back(*line);
+    ASSERT_LE(got.size(), lines.size());
+    ASSERT_GE(got.size(), 2u);
+    // Whole lines in order; only the last may be cut where the file now ends.
+    for (std::size_t i = 0; i + 1 < got.size(); ++i) EXPECT_EQ(got[i], lines[i]);
+    EXPECT_EQ(lines[got.size() - 1].rfind(got.back(), 0), 0u) << got.back();
+    EXPECT_TRUE(parallel ? parallel_reader->AtEnd() : sequential_reader->AtEnd());
+  }
+}
+
+// The threads of this process, by their ids.
+std::vector<std::string> Threads() {
+  std::vector<std::string> ids;
+  if (DIR* dir = ::opendir("/proc/self/task")) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] != '.') ids.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+  }
+  return ids;
+}
+
+// The blocked-signal mask of one thread of this process.
+std::uint64_t BlockedSignals(const std::string& thread) {
+  std::ifstream status("/proc/self/task/" + thread + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
+}
+
+TEST(GazetteerReader, WorkersReadAheadBoundedlyAndBlockTheSignals) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += "Ort " + std::to_string(i) + "\r\n";
+  MemorySource source(bytes, true);
+  const Matcher matcher("ort");
+  const std::vector<std::string> before = Threads();
+  constexpr std::size_t kBuffers = 3;
+  const auto reader = Parallel(source, matcher, {4, 32, 8, kBuffers});
+  ASSERT_TRUE(reader->NextMatch(matcher));
+  // However long the reader now waits, the workers have read at most the parts that fill
+  // the buffers (each part in at most three reads), not the whole file.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_LE(source.positional_reads.load(), static_cast<int>(3 * (kBuffers + 1)));
+
+  std::vector<std::string> workers;
+  for (const std::string& thread : Threads()) {
+    if (std::find(before.begin(), before.end(), thread) == before.end()) workers.push_back(thread);
+  }
+  EXPECT_EQ(workers.size(), 4u);
+  auto bit = [](int signal) { return std::uint64_t{1} << (signal - 1); };
+  for (const std::string& worker : workers) {
+    const std::uint64_t blocked = BlockedSignals(worker);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT, SIGPIPE}) {
+      EXPECT_NE(blocked & bit(signal), 0u) << "signal " << signal << " on " << worker;
+    }
+    // Faults must stay deliverable where they happen.
+    EXPECT_EQ(blocked & bit(SIGSEGV), 0u);
+  }
+  // The rest of the file still reads to its end.
+  int matches = 1;
+  while (reader->NextMatch(matcher)) ++matches;
+  EXPECT_EQ(matches, 3000);
+}
+
+TEST(GazetteerReader, ThreadsOnlyForSourcesReadByPlaceAndWhenAsked) {
+  const std::string bytes = "Bonn\r\nbonn\r\n";
+  const Matcher matcher("bonn");
+  const struct {
+    bool positional;
+    unsigned threads;
+    bool parallel;
+  } cases[] = {{true, 4, true}, {false, 4, false}, {true, 1, false}, {true, 0, false}};
+  for (const auto& c : cases) {
+    MemorySource source(bytes, c.positional);
+    ScanOptions options;
+    options.threads = c.threads;
+    GazetteerReader reader(source, matcher, options);
+    EXPECT_EQ(reader.parallel(), c.parallel) << c.positional << " " << c.threads;
+    EXPECT_EQ(reader.NextMatch(matcher), "Bonn");
+    EXPECT_EQ(reader.NextMatch(matcher), "bonn");
+    EXPECT_EQ(reader.NextMatch(matcher), std::nullopt);
+  }
+}
+
+TEST(ScanOptions, ThreadCountFromTheEnvironment) {
+  const struct {
+    const char* text;
+    std::optional<unsigned> threads;
+  } cases[] = {{"4", 4},
+               {"1", 1},
+               {"12", 12},
+               {"0", std::nullopt},
+               {"", std::nullopt},
+               {"-2", std::nullopt},
+               {"4x", std::nullopt},
+               {" 4", std::nullopt},
+               {"+4", std::nullopt},
+               {nullptr, std::nullopt}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseThreadCount(c.text), c.threads) << (c.text ? c.text : "(unset)");
+  }
+  // Any count asked for is capped, so that memory stays bounded.
+  EXPECT_EQ(ScanThreadsFor(ScanOptions{*ParseThreadCount("99999999999999"), 1, 1, 1}, 1),
+            kMaxScanThreads);
+  // By default, a small file gets no threads.
+  EXPECT_EQ(ScanThreadsFor(ScanOptions{}, 1 << 20), 1u);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ class MemorySource : public lookup::ByteSource, public lookup::PositionalSource 
   lookup::PositionalSource* Positional() override { return positional_ ? this : nullptr; }
   std::uint64_t Size() const override { return bytes_.size(); }
   std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset, int& error) override {
+    ++positional_reads;
     error = 0;
     const std::size_t limit = Limit();
     if (offset >= limit) {
@@ -58,8 +59,9 @@ class MemorySource : public lookup::ByteSource, public lookup::PositionalSource 
     return n;
   }
 
-  int reads = 0;               // calls of Read so far
-  std::size_t handed_out = 0;  // bytes handed out by Read so far
+  int reads = 0;                          // calls of Read so far
+  std::size_t handed_out = 0;             // bytes handed out by Read so far
+  std::atomic<int> positional_reads = 0;  // calls of ReadAt so far
 
  private:
   std::size_t Limit() const { return std::min(visible_.load(), fail_from_.value_or(visible_)); }
