@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "console/tone_sink.hpp"
+#include "sound/tone_sink.hpp"
 
 namespace mirelka::console {
 

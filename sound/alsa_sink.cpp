@@ -16,8 +16,8 @@
 #include <new>
 #include <vector>
 
-#include "console/silent_sink.hpp"
-#include "console/tone_player.hpp"
+#include "sound/silent_sink.hpp"
+#include "sound/tone_player.hpp"
 
 namespace mirelka::console {
 

@@ -1,9 +1,9 @@
-#include "console/silent_sink.hpp"
+#include "sound/silent_sink.hpp"
 
 #include <cstdint>
 #include <memory>
 
-#include "console/tone_player.hpp"
+#include "sound/tone_player.hpp"
 
 namespace mirelka::console {
 

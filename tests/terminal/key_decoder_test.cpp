@@ -1,4 +1,4 @@
-#include "console/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal_replies.hpp"
+#include "terminal/terminal_replies.hpp"
 
 namespace mirelka::console {
 

@@ -1,4 +1,4 @@
-#include "console/terminal_replies.hpp"
+#include "terminal/terminal_replies.hpp"
 
 namespace mirelka::console {
 

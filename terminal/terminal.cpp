@@ -1,4 +1,4 @@
-#include "console/terminal.hpp"
+#include "terminal/terminal.hpp"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_decoder.hpp"
-#include "console/renderer.hpp"
-#include "console/signal_watch.hpp"
-#include "console/terminal_replies.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/renderer.hpp"
+#include "terminal/signal_watch.hpp"
+#include "terminal/terminal_replies.hpp"
 
 namespace mirelka::console {
 
