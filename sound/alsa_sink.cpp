@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "sound/silent_sink.hpp"
-#include "sound/tone_player.hpp"
+#include "sound/tone_sink.hpp"
 
 namespace mirelka::console {
 

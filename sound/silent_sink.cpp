@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sound/tone_player.hpp"
+#include "sound/tone_sink.hpp"
 
 namespace mirelka::console {
 

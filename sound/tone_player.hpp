@@ -54,10 +54,4 @@ class TonePlayer final : public ToneOutput {
   std::thread thread_;
 };
 
-// The sink for this machine: the sound device through ALSA when one can be opened,
-// otherwise silence that keeps the tones' timing. Never fails, never prints.
-std::unique_ptr<ToneSink> OpenDefaultToneSink();
-// Silence that keeps the tones' timing.
-std::unique_ptr<ToneSink> MakeSilentToneSink();
-
 }  // namespace mirelka::console

@@ -5,16 +5,17 @@
 #include <optional>
 #include <vector>
 
+#include "console/control_codes.hpp"
 #include "console/cp437.hpp"
 
 namespace mirelka::console {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kBreakByte = 0x1C;  // Ctrl+\: the break key of this console
-constexpr std::uint8_t kDel = 0x7F;        // what most terminals send for Backspace
-constexpr std::uint8_t kBackspace = 8;
+using control::kBackspace;
+using control::kBreakByte;
+using control::kDel;
+using control::kEsc;
 
 // Longest escape sequence kept whole. Anything longer is no key: it is skipped to its
 // final byte and dropped, so a runaway sequence cannot grow the buffer.

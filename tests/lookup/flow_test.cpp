@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/program_exit.hpp"
+#include "lookup/failure_sites.hpp"
 #include "tests/support/memory_source.hpp"
 #include "tests/support/scripted_device.hpp"
 
