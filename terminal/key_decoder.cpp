@@ -17,11 +17,10 @@ using control::kBreakByte;
 using control::kDel;
 using control::kEsc;
 
-// Longest escape sequence kept whole. Anything longer is no key: it is skipped to its
-// final byte and dropped, so a runaway sequence cannot grow the buffer.
+// Longest escape sequence kept whole (ESC, introducer, parameters). Anything longer is no
+// key: it is skipped to its final byte and dropped, so a runaway sequence cannot grow the
+// buffer.
 constexpr std::size_t kMaxSequence = 32;
-// Marks a held CSI that ran over kMaxSequence (never a byte inside a real sequence).
-constexpr char kOverlongMark = '\x7F';
 
 // PC scan codes of the US layout for the ASCII codes, 0 where the key has none.
 constexpr std::array<std::uint8_t, 128> MakeScanTable() {
@@ -161,87 +160,60 @@ std::optional<int> LetterModifiers(const std::vector<int>& p, bool modifier_alon
   return std::nullopt;
 }
 
-// The letter finals shared by CSI and SS3: cursor keys, Home/End, F1-F4.
-std::optional<std::uint8_t> LetterKey(char final) {
-  switch (final) {
-    case 'A':
-      return scan::kUp;
-    case 'B':
-      return scan::kDown;
-    case 'C':
-      return scan::kRight;
-    case 'D':
-      return scan::kLeft;
-    case 'H':
-      return scan::kHome;
-    case 'F':
-      return scan::kEnd;
-    case 'P':
-      return scan::kF1;
-    case 'Q':
-      return static_cast<std::uint8_t>(scan::kF1 + 1);
-    case 'R':
-      return static_cast<std::uint8_t>(scan::kF1 + 2);
-    case 'S':
-      return static_cast<std::uint8_t>(scan::kF1 + 3);
-    default:
-      return std::nullopt;
+// A key form: the final byte (or the number) of a sequence, and the key's scan code.
+template <typename Form>
+struct KeyForm {
+  Form form;
+  std::uint8_t scan;
+};
+
+template <typename Form, std::size_t N>
+std::optional<std::uint8_t> Lookup(const KeyForm<Form> (&table)[N], Form form) {
+  for (const KeyForm<Form>& entry : table) {
+    if (entry.form == form) return entry.scan;
   }
+  return std::nullopt;
 }
+
+constexpr auto kF2 = static_cast<std::uint8_t>(scan::kF1 + 1);
+constexpr auto kF3 = static_cast<std::uint8_t>(scan::kF1 + 2);
+constexpr auto kF4 = static_cast<std::uint8_t>(scan::kF1 + 3);
+constexpr auto kF5 = static_cast<std::uint8_t>(scan::kF1 + 4);
+constexpr auto kF6 = static_cast<std::uint8_t>(scan::kF1 + 5);
+constexpr auto kF7 = static_cast<std::uint8_t>(scan::kF1 + 6);
+constexpr auto kF8 = static_cast<std::uint8_t>(scan::kF1 + 7);
+constexpr auto kF9 = static_cast<std::uint8_t>(scan::kF1 + 8);
+constexpr auto kF10 = static_cast<std::uint8_t>(scan::kF1 + 9);
+
+// The letter finals shared by CSI and SS3: cursor keys, Home/End, F1-F4.
+constexpr KeyForm<char> kLetterKeys[] = {
+    {'A', scan::kUp},   {'B', scan::kDown}, {'C', scan::kRight}, {'D', scan::kLeft},
+    {'H', scan::kHome}, {'F', scan::kEnd},  {'P', scan::kF1},    {'Q', kF2},
+    {'R', kF3},         {'S', kF4},
+};
 
 // rxvt's modified arrows: Shift+arrow as CSI a-d, Ctrl+arrow as SS3 a-d.
-std::optional<std::uint8_t> RxvtArrow(char final) {
-  switch (final) {
-    case 'a':
-      return scan::kUp;
-    case 'b':
-      return scan::kDown;
-    case 'c':
-      return scan::kRight;
-    case 'd':
-      return scan::kLeft;
-    default:
-      return std::nullopt;
-  }
-}
+constexpr KeyForm<char> kRxvtArrows[] = {
+    {'a', scan::kUp},
+    {'b', scan::kDown},
+    {'c', scan::kRight},
+    {'d', scan::kLeft},
+};
 
 // CSI n ~ (VT220, xterm, Linux console) and rxvt's CSI n ^ / @ / $ for modified keys.
-std::optional<std::uint8_t> NumberedKey(int n) {
-  switch (n) {
-    case 1:
-    case 7:
-      return scan::kHome;  // Find on a VT220, Home elsewhere; 7 is rxvt's Home
-    case 2:
-      return scan::kInsert;
-    case 3:
-      return scan::kDelete;
-    case 4:
-    case 8:
-      return scan::kEnd;  // Select on a VT220, End elsewhere; 8 is rxvt's End
-    case 5:
-      return scan::kPageUp;
-    case 6:
-      return scan::kPageDown;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return static_cast<std::uint8_t>(scan::kF1 + (n - 11));
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return static_cast<std::uint8_t>(scan::kF1 + 5 + (n - 17));
-    case 23:
-      return kF11;
-    case 24:
-      return kF12;
-    default:
-      return std::nullopt;
-  }
-}
+// 1 is Find on a VT220 and 4 Select, Home and End elsewhere; 7 and 8 are rxvt's.
+constexpr KeyForm<int> kNumberedKeys[] = {
+    {1, scan::kHome}, {7, scan::kHome}, {2, scan::kInsert}, {3, scan::kDelete},
+    {4, scan::kEnd},  {8, scan::kEnd},  {5, scan::kPageUp}, {6, scan::kPageDown},
+    {11, scan::kF1},  {12, kF2},        {13, kF3},          {14, kF4},
+    {15, kF5},        {17, kF6},        {18, kF7},          {19, kF8},
+    {20, kF9},        {21, kF10},       {23, kF11},         {24, kF12},
+};
+
+// The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
+constexpr KeyForm<char> kLinuxFunctionKeys[] = {
+    {'A', scan::kF1}, {'B', kF2}, {'C', kF3}, {'D', kF4}, {'E', kF5},
+};
 
 // `alt`: the sequence came after an extra Esc, rxvt's way of sending Alt.
 std::optional<Key> DecodeCsi(std::string_view middle, char final, int alt) {
@@ -250,7 +222,7 @@ std::optional<Key> DecodeCsi(std::string_view middle, char final, int alt) {
   const std::vector<int>& p = *params;
   if (final == '~' || final == '^' || final == '@' || final == '$') {
     if (p.empty() || p.size() > 2) return std::nullopt;
-    const auto plain = NumberedKey(p[0]);
+    const auto plain = Lookup(kNumberedKeys, p[0]);
     if (!plain) return std::nullopt;
     std::optional<int> modifiers;
     if (final == '~') {
@@ -263,11 +235,11 @@ std::optional<Key> DecodeCsi(std::string_view middle, char final, int alt) {
     return Special(WithModifiers(*plain, *modifiers | alt));
   }
   if (final == 'Z' && p.empty()) return Special(0x0F);  // Shift+Tab
-  if (const auto arrow = RxvtArrow(final)) {
+  if (const auto arrow = Lookup(kRxvtArrows, final)) {
     if (!p.empty()) return std::nullopt;
     return Special(WithModifiers(*arrow, kShift | alt));
   }
-  const auto plain = LetterKey(final);
+  const auto plain = Lookup(kLetterKeys, final);
   const auto modifiers = LetterModifiers(p, false);
   if (!plain || !modifiers) return std::nullopt;
   return Special(WithModifiers(*plain, *modifiers | alt));
@@ -276,215 +248,217 @@ std::optional<Key> DecodeCsi(std::string_view middle, char final, int alt) {
 std::optional<Key> DecodeSs3(std::string_view middle, char final, int alt) {
   const auto params = Parameters(middle);
   if (!params) return std::nullopt;
-  if (const auto arrow = RxvtArrow(final)) {
+  if (const auto arrow = Lookup(kRxvtArrows, final)) {
     if (!params->empty()) return std::nullopt;
     return Special(WithModifiers(*arrow, kCtrl | alt));
   }
-  const auto plain = LetterKey(final);
+  const auto plain = Lookup(kLetterKeys, final);
   const auto modifiers = LetterModifiers(*params, true);
   if (!plain || !modifiers) return std::nullopt;
   return Special(WithModifiers(*plain, *modifiers | alt));
 }
-
-class Decoding {
- public:
-  Decoding(bool utf8, std::string& held, bool& alt, std::deque<Key>& keys)
-      : utf8_(utf8), held_(held), alt_(alt), keys_(keys) {}
-
-  void Byte(std::uint8_t b) {
-    if (held_.empty()) {
-      Fresh(b);
-    } else if (static_cast<std::uint8_t>(held_[0]) == kEsc) {
-      InSequence(b);
-    } else {
-      InUtf8(b);
-    }
-  }
-
-  // The Esc timeout ran out: what is held is all there is.
-  void Flush() {
-    const std::string held = std::move(held_);
-    held_.clear();
-    if (held.empty()) return;
-    if (static_cast<std::uint8_t>(held[0]) != kEsc) {
-      Unfinished(held);  // the start of a UTF-8 character
-      return;
-    }
-    // An extra Esc before a sequence cut short was the Esc key after all.
-    if (alt_ || held == "\x1b\x1b") keys_.push_back(Ascii(kEsc));
-    if (held == "\x1b" || held == "\x1b\x1b") {
-      keys_.push_back(Ascii(kEsc));
-    } else if (held == "\x1bO") {
-      keys_.push_back(Special(kScanOf['o']));  // Alt+O
-    }
-    // Any other start of a sequence is no key.
-    alt_ = false;
-  }
-
-  InputNews news;
-
- private:
-  void Fresh(std::uint8_t b) {
-    if (b == kEsc) {
-      held_.assign(1, static_cast<char>(b));
-      alt_ = false;
-    } else if (b == kBreakByte) {
-      news.break_key = true;
-    } else if (b == kDel) {
-      keys_.push_back(Ascii(kBackspace));
-    } else if (b < 0x80) {
-      keys_.push_back(Ascii(b));
-    } else if (const std::string lead(1, static_cast<char>(b)); IsUtf8Prefix(lead)) {
-      held_ = lead;
-    } else if (!utf8_) {
-      Latin1(b);  // no UTF-8 could begin with it: a byte of the locale's own encoding
-    }
-    // With a UTF-8 locale a byte that cannot begin a character is dropped.
-  }
-
-  void Character(char32_t ch) {
-    // Characters code page 437 lacks cannot be typed into this console.
-    if (const auto code = Cp437FromUnicode(ch)) keys_.push_back(Key{*code, 0});
-  }
-
-  void Latin1(std::uint8_t b) { Character(b); }
-
-  // Bytes that began a UTF-8 character which never came whole: in a locale that is not
-  // UTF-8 they are its own characters, taken as Latin-1; in a UTF-8 locale they are noise.
-  void Unfinished(std::string_view bytes) {
-    if (utf8_) return;
-    for (const char c : bytes) Latin1(static_cast<std::uint8_t>(c));
-  }
-
-  // UTF-8 is decoded in every locale: terminals speak it whatever the locale says.
-  void InUtf8(std::uint8_t b) {
-    std::string candidate = held_;
-    candidate.push_back(static_cast<char>(b));
-    if (const auto decoded = DecodeUtf8(candidate);
-        decoded && decoded->length == candidate.size()) {
-      held_.clear();
-      Character(decoded->ch);
-    } else if (IsUtf8Prefix(candidate)) {
-      held_ = std::move(candidate);
-    } else {
-      // A broken character: what was held goes, and the byte starts afresh.
-      const std::string broken = std::move(held_);
-      held_.clear();
-      Unfinished(broken);
-      Fresh(b);
-    }
-  }
-
-  void InSequence(std::uint8_t b) {
-    if (held_.size() == 1) {
-      AfterEsc(b);
-      return;
-    }
-    const char introducer = held_[1];
-    if (introducer == static_cast<char>(kEsc)) {
-      AfterEscEsc(b);
-      return;
-    }
-    if (b == kEsc || b < 0x20 || b >= 0x80) {
-      // No key sends this inside a sequence: the sequence is dropped, the byte stands.
-      held_.clear();
-      Fresh(b);
-      return;
-    }
-    if (introducer == '[' && held_.size() == 2 && b == '[') {
-      held_.push_back('[');  // Linux console F1-F5: ESC [ [ A ... ESC [ [ E
-      return;
-    }
-    if (introducer == '[' && held_.size() == 3 && held_[2] == '[') {
-      held_.clear();
-      if (b >= 'A' && b <= 'E') {
-        const auto plain = static_cast<std::uint8_t>(scan::kF1 + (b - 'A'));
-        keys_.push_back(Special(WithModifiers(plain, alt_ ? kAlt : 0)));
-      }
-      return;
-    }
-    // rxvt ends Shift-modified keys with '$' (CSI 2 $); in replies with a private marker
-    // it is an intermediate byte (CSI ? 25 ; 1 $ y).
-    const bool private_marker =
-        introducer == '[' && held_.size() > 2 && held_[2] >= 0x3C && held_[2] <= 0x3F;
-    const bool final = IsFinal(b) || (b == '$' && introducer == '[' && !private_marker);
-    if (!final) {
-      if (!IsMiddle(b)) {
-        held_.clear();  // DEL inside a sequence
-        return;
-      }
-      if (held_.size() >= kMaxSequence) {
-        held_.resize(2);
-        held_.push_back(kOverlongMark);
-      } else if (held_.back() != kOverlongMark) {
-        held_.push_back(static_cast<char>(b));
-      }
-      return;
-    }
-    const std::string_view middle = std::string_view(held_).substr(2);
-    const int alt = alt_ ? kAlt : 0;
-    const auto key = introducer == '[' ? DecodeCsi(middle, static_cast<char>(b), alt)
-                                       : DecodeSs3(middle, static_cast<char>(b), alt);
-    held_.clear();
-    if (key) keys_.push_back(*key);  // unknown sequences are dropped whole
-  }
-
-  void AfterEsc(std::uint8_t b) {
-    if (b == '[' || b == 'O') {
-      held_.push_back(static_cast<char>(b));
-    } else if (b == kEsc) {
-      // Esc pressed twice, or rxvt's Alt before a key's sequence: the next byte tells.
-      held_.push_back(static_cast<char>(b));
-    } else if (IsLetter(b)) {
-      held_.clear();
-      keys_.push_back(Special(kScanOf[b]));  // Alt+letter
-    } else if (b >= '0' && b <= '9') {
-      held_.clear();
-      // Alt+1 ... Alt+9, Alt+0 have scan codes 0x78 ... 0x81 on a PC.
-      keys_.push_back(Special(static_cast<std::uint8_t>(b == '0' ? 0x81 : 0x78 + (b - '1'))));
-    } else if (b < 0x20 || b >= 0x80) {
-      // Esc followed by a control or a non-ASCII character: both are typed keys.
-      held_.clear();
-      keys_.push_back(Ascii(kEsc));
-      Fresh(b);
-    } else {
-      held_.clear();  // Alt with punctuation: no key of this console
-    }
-  }
-
-  void AfterEscEsc(std::uint8_t b) {
-    if (b == '[' || b == 'O') {
-      held_.assign({static_cast<char>(kEsc), static_cast<char>(b)});
-      alt_ = true;
-      return;
-    }
-    // No sequence follows: the first Esc was the Esc key, the second goes on as one.
-    keys_.push_back(Ascii(kEsc));
-    held_.assign(1, static_cast<char>(kEsc));
-    AfterEsc(b);
-  }
-
-  bool utf8_;
-  std::string& held_;
-  bool& alt_;
-  std::deque<Key>& keys_;
-};
 
 }  // namespace
 
 KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
 
 InputNews KeyDecoder::Feed(std::string_view bytes, std::deque<Key>& keys) {
-  Decoding decoding(utf8_, held_, alt_, keys);
-  for (const char c : bytes) decoding.Byte(static_cast<std::uint8_t>(c));
-  return decoding.news;
+  Output out{keys, {}};
+  for (const char c : bytes) Byte(static_cast<std::uint8_t>(c), out);
+  return out.news;
 }
 
+void KeyDecoder::Reset() {
+  state_ = State::kGround;
+  held_.clear();
+  overlong_ = false;
+}
+
+void KeyDecoder::Byte(std::uint8_t b, Output& out) {
+  switch (state_) {
+    case State::kGround:
+      Ground(b, out);
+      return;
+    case State::kUtf8:
+      InUtf8(b, out);
+      return;
+    case State::kEsc:
+      AfterEsc(b, out);
+      return;
+    case State::kEscEsc:
+      AfterEscEsc(b, out);
+      return;
+    case State::kCsi:
+    case State::kSs3:
+    case State::kLinuxFunction:
+      InSequence(b, out);
+      return;
+  }
+}
+
+// The Esc timeout ran out: what is held is all there is.
 InputNews KeyDecoder::Flush(std::deque<Key>& keys) {
-  if (!Pending()) return {};
-  Decoding decoding(utf8_, held_, alt_, keys);
-  decoding.Flush();
-  return decoding.news;
+  Output out{keys, {}};
+  const State state = state_;
+  const bool bare_introducer = held_.empty() && !overlong_;
+  const std::string held = std::move(held_);
+  Reset();
+  switch (state) {
+    case State::kGround:
+      return out.news;
+    case State::kUtf8:
+      Unfinished(held, out);  // the start of a UTF-8 character
+      return out.news;
+    default:
+      break;
+  }
+  // An extra Esc before a sequence cut short was the Esc key after all.
+  if (alt_ || state == State::kEscEsc) keys.push_back(Ascii(kEsc));
+  if (state == State::kEsc || state == State::kEscEsc) {
+    keys.push_back(Ascii(kEsc));
+  } else if (state == State::kSs3 && bare_introducer) {
+    keys.push_back(Special(kScanOf['o']));  // Alt+O
+  }
+  // Any other start of a sequence is no key.
+  alt_ = false;
+  return out.news;
+}
+
+void KeyDecoder::Ground(std::uint8_t b, Output& out) {
+  if (b == kEsc) {
+    state_ = State::kEsc;
+    alt_ = false;
+  } else if (b == kBreakByte) {
+    out.news.break_key = true;
+  } else if (b == kDel) {
+    out.keys.push_back(Ascii(kBackspace));
+  } else if (b < 0x80) {
+    out.keys.push_back(Ascii(b));
+  } else if (const std::string lead(1, static_cast<char>(b)); IsUtf8Prefix(lead)) {
+    state_ = State::kUtf8;
+    held_ = lead;
+  } else if (!utf8_) {
+    Character(b, out);  // no UTF-8 could begin with it: a Latin-1 byte of the locale
+  }
+  // With a UTF-8 locale a byte that cannot begin a character is dropped.
+}
+
+void KeyDecoder::Character(char32_t ch, Output& out) const {
+  // Characters code page 437 lacks cannot be typed into this console.
+  if (const auto code = Cp437FromUnicode(ch)) out.keys.push_back(Key{*code, 0});
+}
+
+// Bytes that began a UTF-8 character which never came whole: in a locale that is not
+// UTF-8 they are its own characters, taken as Latin-1; in a UTF-8 locale they are noise.
+void KeyDecoder::Unfinished(std::string_view bytes, Output& out) const {
+  if (utf8_) return;
+  for (const char c : bytes) Character(static_cast<std::uint8_t>(c), out);
+}
+
+// UTF-8 is decoded in every locale: terminals speak it whatever the locale says.
+void KeyDecoder::InUtf8(std::uint8_t b, Output& out) {
+  std::string candidate = held_;
+  candidate.push_back(static_cast<char>(b));
+  if (const auto decoded = DecodeUtf8(candidate); decoded && decoded->length == candidate.size()) {
+    Reset();
+    Character(decoded->ch, out);
+  } else if (IsUtf8Prefix(candidate)) {
+    held_ = std::move(candidate);
+  } else {
+    // A broken character: what was held goes, and the byte starts afresh.
+    const std::string broken = std::move(held_);
+    Reset();
+    Unfinished(broken, out);
+    Ground(b, out);
+  }
+}
+
+void KeyDecoder::AfterEsc(std::uint8_t b, Output& out) {
+  if (b == '[') {
+    state_ = State::kCsi;
+  } else if (b == 'O') {
+    state_ = State::kSs3;
+  } else if (b == kEsc) {
+    // Esc pressed twice, or rxvt's Alt before a key's sequence: the next byte tells.
+    state_ = State::kEscEsc;
+  } else if (IsLetter(b)) {
+    Reset();
+    out.keys.push_back(Special(kScanOf[b]));  // Alt+letter
+  } else if (b >= '0' && b <= '9') {
+    Reset();
+    // Alt+1 ... Alt+9, Alt+0 have scan codes 0x78 ... 0x81 on a PC.
+    out.keys.push_back(Special(static_cast<std::uint8_t>(b == '0' ? 0x81 : 0x78 + (b - '1'))));
+  } else if (b < 0x20 || b >= 0x80) {
+    // Esc followed by a control or a non-ASCII character: both are typed keys.
+    Reset();
+    out.keys.push_back(Ascii(kEsc));
+    Ground(b, out);
+  } else {
+    Reset();  // Alt with punctuation: no key of this console
+  }
+}
+
+void KeyDecoder::AfterEscEsc(std::uint8_t b, Output& out) {
+  if (b == '[' || b == 'O') {
+    state_ = b == '[' ? State::kCsi : State::kSs3;
+    alt_ = true;
+    return;
+  }
+  // No sequence follows: the first Esc was the Esc key, the second goes on as one.
+  out.keys.push_back(Ascii(kEsc));
+  state_ = State::kEsc;
+  AfterEsc(b, out);
+}
+
+void KeyDecoder::LinuxFunction(std::uint8_t b, Output& out) {
+  Reset();
+  if (const auto plain = Lookup(kLinuxFunctionKeys, static_cast<char>(b))) {
+    out.keys.push_back(Special(WithModifiers(*plain, alt_ ? kAlt : 0)));
+  }
+}
+
+void KeyDecoder::InSequence(std::uint8_t b, Output& out) {
+  if (b == kEsc || b < 0x20 || b >= 0x80) {
+    // No key sends this inside a sequence: the sequence is dropped, the byte stands.
+    Reset();
+    Ground(b, out);
+    return;
+  }
+  if (state_ == State::kLinuxFunction) {
+    LinuxFunction(b, out);
+    return;
+  }
+  const bool csi = state_ == State::kCsi;
+  if (csi && held_.empty() && !overlong_ && b == '[') {
+    state_ = State::kLinuxFunction;
+    return;
+  }
+  // rxvt ends Shift-modified keys with '$' (CSI 2 $); in replies with a private marker
+  // it is an intermediate byte (CSI ? 25 ; 1 $ y).
+  const bool private_marker = csi && !held_.empty() && held_[0] >= 0x3C && held_[0] <= 0x3F;
+  const bool final = IsFinal(b) || (b == '$' && csi && !private_marker);
+  if (!final) {
+    if (!IsMiddle(b)) {
+      Reset();  // DEL inside a sequence
+      return;
+    }
+    if (overlong_) return;
+    if (2 + held_.size() >= kMaxSequence) {
+      held_.clear();
+      overlong_ = true;
+    } else {
+      held_.push_back(static_cast<char>(b));
+    }
+    return;
+  }
+  const int alt = alt_ ? kAlt : 0;
+  std::optional<Key> key;
+  if (!overlong_) {
+    key = csi ? DecodeCsi(held_, static_cast<char>(b), alt)
+              : DecodeSs3(held_, static_cast<char>(b), alt);
+  }
+  Reset();
+  if (key) out.keys.push_back(*key);  // unknown sequences are dropped whole
 }
 
 }  // namespace mirelka::console
