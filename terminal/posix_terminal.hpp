@@ -98,7 +98,7 @@ class PosixTerminal final : public Terminal {
   // A copy of the screen as last presented, to repaint after a resize or a continue while
   // the console waits for a key.
   Screen shown_screen_;
-  bool shown_ = false;  // shown_screen_ holds a presented screen (none yet, or finished)
+  bool shown_ = false;  // shown_screen_ holds a screen: after a Present, before Finish
   bool shown_visible_ = false;
   bool repaint_ = false;
   bool size_checked_ = false;   // the window was found big enough since the last resize

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "sound/silent_sink.hpp"
 #include "console/tone.hpp"
+#include "sound/silent_sink.hpp"
 #include "tests/support/scripted_device.hpp"
 
 namespace mirelka::console {
