@@ -7,6 +7,7 @@
 
 #include "console/program_exit.hpp"
 #include "lookup/byte_source.hpp"
+#include "lookup/failure_sites.hpp"
 
 namespace mirelka::lookup {
 

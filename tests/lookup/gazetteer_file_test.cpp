@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/program_exit.hpp"
+#include "lookup/failure_sites.hpp"
 #include "lookup/gazetteer_reader.hpp"
 
 namespace mirelka::lookup {

@@ -16,6 +16,7 @@
 
 #include "console/program_exit.hpp"
 #include "lookup/failure_codes.hpp"
+#include "lookup/failure_sites.hpp"
 #include "lookup/parallel_reader.hpp"
 #include "tests/support/memory_source.hpp"
 
