@@ -65,6 +65,7 @@ class PtyProcess {
 
   const termios& SettingsBefore() const { return before_; }
   termios SettingsNow() const;
+  pid_t pid() const { return pid_; }
   // Changes the settings behind the program's back, as a shell does while it is stopped.
   void SetSettings(const termios& settings);
 
