@@ -38,6 +38,16 @@ struct PortableLayer {
     return (Equal(w1, probes.forms1[0]) | Equal(w1, probes.forms1[1])) &
            (Equal(w2, probes.forms2[0]) | Equal(w2, probes.forms2[1]));
   }
+  static std::uint64_t Mismatches(const char* text, const std::uint8_t* a, const std::uint8_t* b) {
+    const std::uint64_t t = Load(text);
+    const std::uint64_t same = Zero(t ^ Load(reinterpret_cast<const char*>(a))) |
+                               Zero(t ^ Load(reinterpret_cast<const char*>(b)));
+    return ~same & ~kLow7;
+  }
+  // 0x80 in every zero byte of `word`.
+  static std::uint64_t Zero(std::uint64_t word) {
+    return ~(((word & kLow7) + kLow7) | word | kLow7);
+  }
   static unsigned FirstPlace(std::uint64_t mask) {
     return static_cast<unsigned>(std::countr_zero(mask)) / 8;
   }
@@ -48,6 +58,11 @@ struct PortableLayer {
 
 const char* SearchPortable(const Probes& probes, const char* first, const char* last) {
   return candidate::Search<PortableLayer>(probes, first, last);
+}
+
+std::size_t RunPortable(const char* text, const std::uint8_t* a, const std::uint8_t* b,
+                        std::size_t from, std::size_t to) {
+  return candidate::Run<PortableLayer>(text, a, b, from, to);
 }
 
 #if defined(MIRELKA_X86)
@@ -66,6 +81,14 @@ struct Sse2Layer {
         _mm_or_si128(_mm_cmpeq_epi8(v2, _mm_set1_epi8(static_cast<char>(probes.forms2[0]))),
                      _mm_cmpeq_epi8(v2, _mm_set1_epi8(static_cast<char>(probes.forms2[1]))));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(hit1, hit2)));
+  }
+  [[gnu::target("sse2")]] static std::uint32_t Mismatches(const char* text, const std::uint8_t* a,
+                                                          const std::uint8_t* b) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i same =
+        _mm_or_si128(_mm_cmpeq_epi8(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                     _mm_cmpeq_epi8(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+    return ~static_cast<std::uint32_t>(_mm_movemask_epi8(same)) & 0xFFFFu;
   }
   static unsigned FirstPlace(std::uint32_t mask) {
     return static_cast<unsigned>(std::countr_zero(mask));
@@ -90,6 +113,14 @@ struct Avx2Layer {
         _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(static_cast<char>(probes.forms2[1]))));
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(hit1, hit2)));
   }
+  [[gnu::target("avx2")]] static std::uint32_t Mismatches(const char* text, const std::uint8_t* a,
+                                                          const std::uint8_t* b) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+    const __m256i same = _mm256_or_si256(
+        _mm256_cmpeq_epi8(t, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a))),
+        _mm256_cmpeq_epi8(t, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b))));
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(same));
+  }
   static unsigned FirstPlace(std::uint32_t mask) {
     return static_cast<unsigned>(std::countr_zero(mask));
   }
@@ -108,6 +139,18 @@ struct Avx2Layer {
 [[gnu::target("avx2"), gnu::flatten]] const char* SearchAvx2(const Probes& probes,
                                                              const char* first, const char* last) {
   return candidate::Search<Avx2Layer>(probes, first, last);
+}
+
+[[gnu::target("sse2"), gnu::flatten]] std::size_t RunSse2(const char* text, const std::uint8_t* a,
+                                                          const std::uint8_t* b, std::size_t from,
+                                                          std::size_t to) {
+  return candidate::Run<Sse2Layer>(text, a, b, from, to);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] std::size_t RunAvx2(const char* text, const std::uint8_t* a,
+                                                          const std::uint8_t* b, std::size_t from,
+                                                          std::size_t to) {
+  return candidate::Run<Avx2Layer>(text, a, b, from, to);
 }
 
 #endif
@@ -151,6 +194,23 @@ CandidateSearch CandidateSearchFor(InstructionSet set) {
 #endif
     default:
       return SearchPortable;
+  }
+}
+
+}  // namespace mirelka::lookup
+
+namespace mirelka::lookup {
+
+MatchRun MatchRunFor(InstructionSet set) {
+  switch (set) {
+#if defined(MIRELKA_X86)
+    case InstructionSet::kAvx2:
+      return RunAvx2;
+    case InstructionSet::kSse2:
+      return RunSse2;
+#endif
+    default:
+      return RunPortable;
   }
 }
 

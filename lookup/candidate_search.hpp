@@ -24,9 +24,16 @@
 // W places are left, so no byte after the searched range is ever touched, and a range that
 // ends at an unreadable page is safe.
 //
-// What each instruction set supplies is only: its width W, and the mask of candidates
-// among the W places from a given one (Mask), and which place a mask's first bit stands
-// for (FirstPlace). Everything else is the generic loop below.
+// The same layer compares a candidate with the search text W bytes at a time (Run below):
+// a text byte matches the search text's folded byte f when it is f or the one other byte
+// that folds to f, so two comparisons with the search text's two spelled-out forms tell
+// W places at once, and no text byte needs folding.
+//
+// What each instruction set supplies is only: its width W, the mask of candidates among
+// the W places from a given one (Mask), the mask of places among W where the text is
+// neither of two given forms (Mismatches), which place a mask's first bit stands for
+// (FirstPlace), and a mask without its first places (DropFirst). Everything else is the
+// generic loops below.
 #pragma once
 
 #include <array>
@@ -47,14 +54,20 @@ struct Probes {
 // last - 1 + max(offset1, offset2) are readable.
 using CandidateSearch = const char* (*)(const Probes& probes, const char* first, const char* last);
 
+// The first index i in [from, to) where text[i] is neither forms_a[i] nor forms_b[i], or
+// `to`; reads nothing outside those indices.
+using MatchRun = std::size_t (*)(const char* text, const std::uint8_t* forms_a,
+                                 const std::uint8_t* forms_b, std::size_t from, std::size_t to);
+
 enum class InstructionSet { kPortable, kSse2, kAvx2 };
 
 // Whether this machine runs the variant (checked at run time for AVX2).
 bool Supports(InstructionSet set);
 // The best variant this machine runs.
 InstructionSet BestInstructionSet();
-// The candidate search of one variant; the variant must be supported.
+// The candidate search and the comparison of one variant; the variant must be supported.
 CandidateSearch CandidateSearchFor(InstructionSet set);
+MatchRun MatchRunFor(InstructionSet set);
 
 namespace candidate {
 
@@ -100,6 +113,22 @@ inline const char* Search(const Probes& probes, const char* first, const char* l
     if (mask != 0) return from + L::FirstPlace(mask);
   }
   return nullptr;
+}
+
+template <class L>
+inline std::size_t Run(const char* text, const std::uint8_t* forms_a, const std::uint8_t* forms_b,
+                       std::size_t from, std::size_t to) {
+  constexpr auto kWidth = static_cast<std::size_t>(L::kWidth);
+  std::size_t i = from;
+  for (; to - i >= kWidth; i += kWidth) {
+    const auto mismatches = L::Mismatches(text + i, forms_a + i, forms_b + i);
+    if (mismatches != 0) return i + L::FirstPlace(mismatches);
+  }
+  for (; i < to; ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte != forms_a[i] && byte != forms_b[i]) return i;
+  }
+  return to;
 }
 
 }  // namespace candidate

@@ -103,7 +103,9 @@ bool LineMatches(std::string_view line, std::string_view search_text) {
 }
 
 Matcher::Matcher(std::string_view search_text, InstructionSet set)
-    : folded_(FoldCase(search_text)), next_candidate_(CandidateSearchFor(set)) {
+    : folded_(FoldCase(search_text)),
+      next_candidate_(CandidateSearchFor(set)),
+      run_(MatchRunFor(set)) {
   can_match_file_line_ = folded_.find_first_of("\r\x1a") == std::string::npos;
   if (folded_.empty()) return;
   auto weight = [this](std::size_t i) { return kCommonness[Byte(&folded_[i])]; };
@@ -120,7 +122,9 @@ Matcher::Matcher(std::string_view search_text, InstructionSet set)
   const std::uint8_t b2 = Byte(&folded_[probe2]);
   probes_ = Probes{probe1, probe2, {b1, kOtherForm[b1]}, {b2, kOtherForm[b2]}};
   candidates_are_matches_ = folded_.size() <= 2;
-  if (!candidates_are_matches_) two_way_.emplace(folded_);
+  other_forms_ = folded_;
+  for (char& c : other_forms_) c = static_cast<char>(kOtherForm[Byte(&c)]);
+  if (!candidates_are_matches_) two_way_.emplace(folded_, other_forms_, run_);
 }
 
 bool Matcher::Matches(std::string_view line) const {
@@ -150,8 +154,8 @@ const char* Matcher::Find(const char* first, const char* end) const {
   for (const char* place = first; place < last; ++place) {
     place = next_candidate_(probes_, place, last);
     if (place == nullptr) return nullptr;
-    std::size_t i = 0;
-    while (i < size && kFold[Byte(place + i)] == Byte(&folded_[i])) ++i;
+    const std::size_t i = run_(place, reinterpret_cast<const std::uint8_t*>(folded_.data()),
+                               reinterpret_cast<const std::uint8_t*>(other_forms_.data()), 0, size);
     if (i == size) return place;
     compared += i + 1;
     if (compared > kComparedPerByte * static_cast<std::size_t>(place - first) + kComparedSlack) {

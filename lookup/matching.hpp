@@ -50,6 +50,10 @@ class Matcher {
   Probes probes_;
   bool candidates_are_matches_ = false;
   CandidateSearch next_candidate_ = nullptr;
+  // At each place of the folded text, the other byte that folds to the byte there (or the
+  // same byte again): a text byte matches when it is either.
+  std::string other_forms_;
+  MatchRun run_ = nullptr;
   std::optional<TwoWaySearch> two_way_;
 };
 

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "lookup/matching.hpp"
-
 namespace mirelka::lookup {
 
 namespace {
@@ -44,7 +42,8 @@ std::pair<std::ptrdiff_t, std::ptrdiff_t> MaximalSuffix(const std::string& x, bo
 
 }  // namespace
 
-TwoWaySearch::TwoWaySearch(std::string folded) : pattern_(std::move(folded)) {
+TwoWaySearch::TwoWaySearch(std::string folded, std::string other_forms, MatchRun run)
+    : pattern_(std::move(folded)), other_forms_(std::move(other_forms)), run_(run) {
   const auto [start1, period1] = MaximalSuffix(pattern_, false);
   const auto [start2, period2] = MaximalSuffix(pattern_, true);
   // The later of the two maximal suffixes gives a critical factorisation.
@@ -65,14 +64,20 @@ const char* TwoWaySearch::Find(const char* first, const char* end) const {
   const auto m = static_cast<std::ptrdiff_t>(pattern_.size());
   const std::ptrdiff_t n = end - first;
   const auto* x = reinterpret_cast<const std::uint8_t*>(pattern_.data());
+  const auto* x2 = reinterpret_cast<const std::uint8_t*>(other_forms_.data());
   const auto* y = reinterpret_cast<const std::uint8_t*>(first);
-  auto same = [&](std::ptrdiff_t i, std::ptrdiff_t at) { return x[i] == FoldByte(y[at]); };
+  auto same = [&](std::ptrdiff_t i, std::ptrdiff_t at) { return x[i] == y[at] || x2[i] == y[at]; };
+  // The first index from `i` on where the place `j` differs from the search text, or m; the
+  // forward comparisons go many bytes at a time.
+  auto run = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+    return static_cast<std::ptrdiff_t>(
+        run_(first + j, x, x2, static_cast<std::size_t>(i), static_cast<std::size_t>(m)));
+  };
   std::ptrdiff_t j = 0;  // the place tried
   if (periodic_) {
     std::ptrdiff_t memory = -1;  // x[0 .. memory] is known to match at j
     while (j <= n - m) {
-      std::ptrdiff_t i = std::max(split_, memory) + 1;
-      while (i < m && same(i, i + j)) ++i;
+      std::ptrdiff_t i = run(std::max(split_, memory) + 1, j);
       if (i >= m) {
         i = split_;
         while (i > memory && same(i, i + j)) --i;
@@ -86,8 +91,7 @@ const char* TwoWaySearch::Find(const char* first, const char* end) const {
     }
   } else {
     while (j <= n - m) {
-      std::ptrdiff_t i = split_ + 1;
-      while (i < m && same(i, i + j)) ++i;
+      std::ptrdiff_t i = run(split_ + 1, j);
       if (i >= m) {
         i = split_;
         while (i >= 0 && same(i, i + j)) --i;

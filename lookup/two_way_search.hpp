@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <string>
 
+#include "lookup/candidate_search.hpp"
+
 namespace mirelka::lookup {
 
 class TwoWaySearch {
  public:
-  // `folded` is the folded search text; it must not be empty.
-  explicit TwoWaySearch(std::string folded);
+  // `folded` is the folded search text (not empty), `other_forms` at each place the other
+  // byte that folds to the folded one there (or the folded byte again); `run` compares.
+  TwoWaySearch(std::string folded, std::string other_forms, MatchRun run);
   // The first place in [first, end) where every byte, folded, equals the search text's
   // byte at its place; nullptr when there is none. Each byte of the range is compared a
   // bounded number of times, and nothing outside the range is read.
@@ -19,6 +22,8 @@ class TwoWaySearch {
 
  private:
   std::string pattern_;
+  std::string other_forms_;
+  MatchRun run_;
   // The critical factorisation pattern_ = u v with |u| = split_, and the period to shift
   // by; `periodic_` when u is a suffix of v's prefix of length period_ (then the part
   // already matched is remembered across shifts).
