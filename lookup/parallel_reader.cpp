@@ -1,8 +1,5 @@
 #include "lookup/parallel_reader.hpp"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +8,7 @@
 #include "console/program_exit.hpp"
 #include "lookup/failure_codes.hpp"
 #include "lookup/failure_sites.hpp"
+#include "lookup/scan_threads.hpp"
 
 namespace mirelka::lookup {
 
@@ -21,15 +19,6 @@ constexpr char kLineFeed = '\n';
 constexpr std::size_t kPageSize = 4096;
 
 using Kind = PartStop::Kind;
-
-// Every signal but those a fault raises in the thread that made it: those must stay
-// deliverable where they happen.
-sigset_t AsynchronousSignals() {
-  sigset_t set;
-  sigfillset(&set);
-  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&set, fault);
-  return set;
-}
 
 }  // namespace
 
@@ -53,19 +42,22 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
     slot.buffer.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity)));
     if (!slot.buffer) RaiseFailure(kFailureMemory, site::kOutOfMemory);
   }
-  // The workers start with every asynchronous signal blocked, so that none is ever handled
-  // on them, not even before their first instruction.
-  const sigset_t blocked = AsynchronousSignals();
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
   try {
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    for (unsigned i = 0; i < threads; ++i) {
+      {
+        const std::lock_guard lock(mutex_);
+        ++workers_;
+      }
+      RunOnScanThread([this] { Work(); });
+    }
   } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    {
+      const std::lock_guard lock(mutex_);
+      --workers_;  // the one that did not start
+    }
     StopWorkers();
     throw;
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 ParallelReader::~ParallelReader() { StopWorkers(); }
@@ -76,13 +68,18 @@ void ParallelReader::StopWorkers() {
     stopping_ = true;
   }
   work_ready_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
-  workers_.clear();
+  std::unique_lock lock(mutex_);
+  worker_done_.wait(lock, [this] { return workers_ == 0; });
 }
 
 void ParallelReader::Work() {
-  const sigset_t blocked = AsynchronousSignals();
-  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  // The last the worker does: after this, it touches nothing of the reader, which may be
+  // gone as soon as the lock is released.
+  auto done = [this] {
+    const std::lock_guard lock(mutex_);
+    --workers_;
+    worker_done_.notify_all();
+  };
   for (;;) {
     std::uint64_t part = 0;
     Slot* slot = nullptr;
@@ -91,7 +88,10 @@ void ParallelReader::Work() {
       work_ready_.wait(lock, [this] {
         return stopping_ || (next_part_ < part_count_ && next_part_ < consumed_ + slots_.size());
       });
-      if (stopping_) return;
+      if (stopping_) {
+        lock.unlock();
+        return done();
+      }
       part = next_part_++;
       slot = &slots_[part % slots_.size()];
     }

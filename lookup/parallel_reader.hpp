@@ -8,9 +8,10 @@
 // same place in the listing as without threads; whatever a worker found behind that place
 // is never shown. A worker takes a part only while a buffer is free, so the read-ahead is
 // bounded: while the caller waits (for a key, say), the workers stop in a blocking wait once
-// the buffers are full. Workers block every asynchronous signal, so handlers run on the
-// calling thread, and they hold the reader's lock only to take and hand over a part, never
-// while reading; a break that unwinds the caller stops and joins them.
+// the buffers are full. Workers run on the scan threads (lookup/scan_threads.hpp), which
+// block every asynchronous signal, so handlers run on the calling thread; they hold the
+// reader's lock only to take and hand over a part, never while reading; a break that
+// unwinds the caller stops them and waits until each has returned.
 #pragma once
 
 #include <condition_variable>
@@ -21,7 +22,6 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "lookup/byte_source.hpp"
@@ -93,7 +93,8 @@ class ParallelReader {
   static constexpr std::uint64_t kNoPart = ~std::uint64_t{0};
   std::uint64_t awaited_part_ = kNoPart;  // the part the reader waits for
   bool stopping_ = false;
-  std::vector<std::thread> workers_;
+  std::condition_variable worker_done_;
+  unsigned workers_ = 0;  // workers started and not yet returned
 
   // The caller's side, touched by the calling thread only.
   std::uint64_t part_ = 0;         // the part being read

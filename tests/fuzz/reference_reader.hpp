@@ -39,6 +39,7 @@ inline ReferenceScan ReadReference(std::string_view bytes, std::size_t longest_l
   while (!at_end()) {
     ReferenceLine line;
     line.start = next;
+    std::size_t length = 0;  // the line's bytes, taken out once it is complete
     bool complete = false;
     for (;;) {
       if (at_end()) break;
@@ -50,10 +51,10 @@ inline ReferenceScan ReadReference(std::string_view bytes, std::size_t longest_l
         if (next < readable && bytes[next] == '\n') ++next;
         break;
       }
-      line.text.push_back(byte);
+      ++length;
       ++next;
     }
-    if (line.text.size() > longest_line) {
+    if (length > longest_line) {
       scan.failure = 15;
       scan.failure_place = line.start;
       return scan;
@@ -62,6 +63,7 @@ inline ReferenceScan ReadReference(std::string_view bytes, std::size_t longest_l
       scan.failure = read_failure;
       return scan;
     }
+    line.text.assign(bytes.substr(line.start, length));
     scan.lines.push_back(std::move(line));
   }
   if (failed_here()) scan.failure = read_failure;

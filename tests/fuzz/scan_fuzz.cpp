@@ -193,18 +193,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Turns modes[] = {Turns::kReadLineOnly, Turns::kNextMatchOnly, Turns::kMixed};
-  // The sequential reader with 128-byte blocks and odd ones.
+  // The sequential reader with 128-byte blocks and odd ones, each read one of the ways
+  // (drawn from the seed: over many inputs each block size meets each way).
   const std::size_t odd_block = 1 + seed % 300;
   for (const std::size_t block : {std::size_t{128}, odd_block}) {
-    for (const Turns mode : modes) {
-      MemorySource source(file);
-      if (fail_from != std::string::npos) source.FailFrom(fail_from);
-      try {
-        GazetteerReader reader(source, block);
-        CheckTurns(reader, "sequential", matcher, expected, mode, seed);
-      } catch (const Failure& failure) {
-        CheckFailedStart(failure, "sequential", reference);
-      }
+    MemorySource source(file);
+    if (fail_from != std::string::npos) source.FailFrom(fail_from);
+    try {
+      GazetteerReader reader(source, block);
+      CheckTurns(reader, "sequential", matcher, expected, modes[Next(seed) % 3], seed);
+    } catch (const Failure& failure) {
+      CheckFailedStart(failure, "sequential", reference);
     }
   }
   // The parallel reader, set up by `shape`: 1 to 4 workers, the file in 1 to 64 parts (of

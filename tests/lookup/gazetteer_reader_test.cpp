@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -503,7 +504,6 @@ TEST(GazetteerReader, WorkersReadAheadBoundedlyAndBlockTheSignals) {
   for (int i = 0; i < 3000; ++i) bytes += "Ort " + std::to_string(i) + "\r\n";
   MemorySource source(bytes, true);
   const Matcher matcher("ort");
-  const std::vector<std::string> before = Threads();
   constexpr std::size_t kBuffers = 3;
   const auto reader = Parallel(source, matcher, {4, 32, 8, kBuffers});
   ASSERT_TRUE(reader->NextMatch(matcher));
@@ -512,11 +512,12 @@ TEST(GazetteerReader, WorkersReadAheadBoundedlyAndBlockTheSignals) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_LE(source.positional_reads.load(), static_cast<int>(3 * (kBuffers + 1)));
 
+  // The scan threads (kept from earlier scans too) are all threads but the main one.
   std::vector<std::string> workers;
   for (const std::string& thread : Threads()) {
-    if (std::find(before.begin(), before.end(), thread) == before.end()) workers.push_back(thread);
+    if (thread != std::to_string(::getpid())) workers.push_back(thread);
   }
-  EXPECT_EQ(workers.size(), 4u);
+  EXPECT_GE(workers.size(), 4u);
   auto bit = [](int signal) { return std::uint64_t{1} << (signal - 1); };
   for (const std::string& worker : workers) {
     const std::uint64_t blocked = BlockedSignals(worker);
