@@ -30,7 +30,10 @@ std::string Printable(std::string_view sequence) {
     if (b >= 0x20 && b < 0x7F) {
       text += c;
     } else {
-      text += "<" + Hex(std::string_view(&c, 1)) + ">";
+      // Appended piece by piece: GCC 12 sees a false overlap in "<" + std::string&&.
+      text += '<';
+      text += Hex(std::string_view(&c, 1));
+      text += '>';
     }
   }
   return text;
