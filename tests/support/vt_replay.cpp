@@ -117,6 +117,13 @@ void VtReplay::Feed(std::string_view bytes) {
           state_ = State::kCsi;
         } else if (byte >= 0x20 && byte <= 0x2F) {
           sequence_ += c;  // intermediate
+        } else if (byte == 'E' && sequence_.empty()) {
+          // NEL, the line end of the hand-back: column 1 of the next row, scrolling at
+          // the bottom.
+          column_ = 1;
+          pending_wrap_ = false;
+          LineFeed();
+          state_ = State::kText;
         } else if (byte >= 0x30 && byte <= 0x7E) {
           sequence_ += c;
           unknown_.push_back(Printable(sequence_));

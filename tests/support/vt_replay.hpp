@@ -1,5 +1,5 @@
 // A small terminal for tests: replays what the renderer sends (CUP, SGR, ED, cursor
-// visibility, UTF-8 text with the pending wrap after the last column) into cells of
+// visibility, NEL, UTF-8 text with the pending wrap after the last column) into cells of
 // (character, colours), and notes everything a real terminal would do differently from
 // what the renderer means: raw control bytes, sequences it does not know, broken UTF-8,
 // and scrolls.
