@@ -5,6 +5,7 @@
 
 #include "console/cp437.hpp"
 #include "console/program_exit.hpp"
+#include "lookup/failure_sites.hpp"
 #include "lookup/gazetteer_reader.hpp"
 
 namespace mirelka::lookup {

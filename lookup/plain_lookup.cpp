@@ -11,6 +11,7 @@
 #include "console/program_exit.hpp"
 #include "lookup/command_line.hpp"
 #include "lookup/failure_reasons.hpp"
+#include "lookup/failure_sites.hpp"
 #include "lookup/gazetteer_reader.hpp"
 #include "lookup/matching.hpp"
 #include "lookup/text_output.hpp"

@@ -10,6 +10,7 @@
 #include "console/cp437.hpp"
 #include "console/program_exit.hpp"
 #include "lookup/failure_codes.hpp"
+#include "lookup/failure_sites.hpp"
 
 namespace mirelka::lookup {
 

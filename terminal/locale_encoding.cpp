@@ -1,5 +1,5 @@
-// Whether the user's locale speaks UTF-8.
-#include "console/locale_encoding.hpp"
+// Whether the user's locale speaks UTF-8, which decides how the screen's characters are sent.
+#include "terminal/locale_encoding.hpp"
 
 #include <langinfo.h>
 
@@ -36,7 +36,7 @@ bool LocaleIsUtf8() {
       }
     }
   }
-  // Only the output encoding is wanted; the rest of the program keeps its locale.
+  // Only the output encoding is wanted; the rest of the program keeps the C locale.
   std::setlocale(LC_CTYPE, previous.c_str());
   return utf8;
 }
