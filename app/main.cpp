@@ -37,6 +37,6 @@ int main(int argc, char** argv) {
 
   const int status = lookup::RunProgram(console, argc, argv);
   // The terminal is given back with the last screen on display.
-  terminal->Finish(console.screen());
+  terminal->Finish();
   return status;
 }

@@ -162,7 +162,10 @@ TEST_F(TerminalEndToEnd, FailureReportStaysOnTheScreen) {
   ExpectCleanEnd(program, 53);
   const VtReplay screen = Replayed(program.Output());
   const int row = RowHolding(screen, kFailureReport);
-  EXPECT_EQ(row, 4) << program.Output();
+  // Row 4, below the cursor; the end's line end below the screen has scrolled this
+  // terminal of 25 rows up by one.
+  EXPECT_EQ(screen.Scrolls(), 1);
+  EXPECT_EQ(row, 3) << program.Output();
 }
 
 TEST_F(TerminalEndToEnd, StartupAnswersAndTypedAheadKeys) {
