@@ -48,10 +48,11 @@ def expected_lines(search: bytes):
 class Screen:
     """The pane as rows of (character, pc_foreground, pc_background)."""
 
-    def __init__(self, captured: str):
+    def __init__(self, captured: str, height=25):
         self.rows = []
+        self.height = height
         fg, bg = 7, 0
-        for text in captured.split("\n")[:25]:
+        for text in captured.split("\n")[:height]:
             row = []
             pos = 0
             while pos < len(text):
@@ -65,7 +66,7 @@ class Screen:
             while len(row) < 80:
                 row.append((" ", fg, bg))
             self.rows.append(row)
-        while len(self.rows) < 25:
+        while len(self.rows) < height:
             self.rows.append([(" ", 7, 0)] * 80)
 
     @staticmethod
@@ -108,18 +109,21 @@ class Screen:
 
 
 class Session:
-    """One private tmux server with one 80x25 pane running a shell command."""
+    """One private tmux server with one 80x25 pane (or taller) running a shell command."""
 
     def __init__(self, workdir, args, width=80, height=25):
+        self.height = height
         self.socket = "mirelka-acceptance-%d-%d" % (os.getpid(), time.monotonic_ns())
         self.workdir = workdir
         self.status = os.path.join(workdir, "status")
         self.before = os.path.join(workdir, "stty.before")
         self.after = os.path.join(workdir, "stty.after")
         quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in [BINARY] + args)
+        # After the program, a stand-in for the shell's prompt, written as a shell would.
         script = (
             f"stty -g > {self.before}; {quoted}; echo $? > {self.status}.tmp; "
-            f"stty -g > {self.after}; mv {self.status}.tmp {self.status}; sleep 30"
+            f"stty -g > {self.after}; mv {self.status}.tmp {self.status}; "
+            f"printf '{SHELL_PROMPT}'; sleep 30"
         )
         env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
         self.tmux(
@@ -135,7 +139,7 @@ class Session:
         ).stdout.decode("utf-8", "replace")
 
     def screen(self):
-        return Screen(self.tmux("capture-pane", "-p", "-e", "-N"))
+        return Screen(self.tmux("capture-pane", "-p", "-e", "-N"), self.height)
 
     def wait_for(self, predicate, what, timeout=10.0):
         deadline = time.monotonic() + timeout
@@ -162,6 +166,24 @@ class Session:
         with open(self.status) as status:
             return int(status.read())
 
+    def shell_line(self, test, screen_before, height=25):
+        """Waits for the shell's prompt after the end and checks that it starts at column 1
+        of a line of its own below the program's screen, in default colours, and that every
+        row of `screen_before` (as the program left it) is still shown: in place on a taller
+        pane, one row up on a pane of 25 rows, whose last row the prompt needs."""
+        screen = self.wait_for(lambda sc: SHELL_PROMPT in "".join(
+            sc.text(r) for r in range(1, sc.height + 1)), "the shell's prompt")
+        row = 26 if height > 25 else 25
+        test.assertEqual(screen.text(row), SHELL_PROMPT)
+        test.assertEqual(screen.colours(row, 1), (7, 0))
+        shift = 0 if height > 25 else 1
+        for r in range(1 + shift, 26):
+            test.assertEqual(screen.text(r - shift), screen_before.text(r), "row %d" % r)
+            for c in range(1, 81):
+                test.assertEqual(screen.colours(r - shift, c), screen_before.colours(r, c),
+                                 "row %d column %d" % (r, c))
+        return screen
+
     def stty_unchanged(self):
         with open(self.before) as before, open(self.after) as after:
             return before.read() == after.read()
@@ -173,6 +195,8 @@ class Session:
 def summary(count):
     return "     ■ %d ZUORDNUNG(EN) ■ SUCHE BEENDET ■" % count
 
+
+SHELL_PROMPT = "$ after"
 
 RED_ON_GREY = (4, 7)
 WHITE_ON_RED = (15, 4)
@@ -190,8 +214,8 @@ class Acceptance(unittest.TestCase):
             s.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def start(self, *args, workdir=None):
-        s = Session(workdir or self.dir, list(args))
+    def start(self, *args, workdir=None, height=25):
+        s = Session(workdir or self.dir, list(args), height=height)
         self.sessions.append(s)
         return s
 
@@ -227,6 +251,7 @@ class Acceptance(unittest.TestCase):
         s.keys("x")
         self.assertEqual(s.exit_status(), 0)
         self.assertTrue(s.stty_unchanged())
+        s.shell_line(self, screen)
 
     def test_prompt_with_umlauts(self):
         matches, _ = expected_lines("köln".encode("cp437"))
@@ -250,6 +275,7 @@ class Acceptance(unittest.TestCase):
         s.keys("q")
         self.assertEqual(s.exit_status(), 0)
         self.assertTrue(s.stty_unchanged())
+        s.shell_line(self, screen)
 
     def test_enter_alone_at_the_prompt(self):
         s = self.start()
@@ -265,26 +291,46 @@ class Acceptance(unittest.TestCase):
     def test_missing_gazetteer(self):
         empty = tempfile.mkdtemp(prefix="mirelka-empty-")
         try:
-            s = self.start("bonn", workdir=empty)
-            screen = s.wait_for(lambda sc: sc.text(4).startswith("Error 53 at pgm-ctr: "),
-                                "the failure report")
-            self.assertRegex(screen.text(4), r"^Error 53 at pgm-ctr: \d+$")
-            self.assertEqual(screen.colours(4, 1), (7, 0))
-            self.assertEqual(screen.text(1), " MIRELKA")
-            self.assertEqual(s.exit_status(), 53)
-            self.assertTrue(s.stty_unchanged())
+            # The report is on row 4, below the cursor; the shell's prompt comes on a line
+            # of its own below the screen, which on a pane of 25 rows moves up by one.
+            for height in (25, 30):
+                with self.subTest(height=height):
+                    s = self.start("bonn", workdir=empty, height=height)
+                    self.assertEqual(s.exit_status(), 53)
+                    self.assertTrue(s.stty_unchanged())
+                    shift = 0 if height > 25 else 1
+                    screen = s.wait_for(lambda sc: SHELL_PROMPT in sc.text(26 - shift),
+                                        "the shell's prompt below the screen")
+                    self.assertRegex(screen.text(4 - shift), r"^Error 53 at pgm-ctr: \d+$")
+                    self.assertEqual(screen.colours(4 - shift, 1), (7, 0))
+                    self.assertEqual(screen.text(25 - shift)[:25], " Suche im Ortsverzeichnis")
+                    if shift == 0:
+                        self.assertEqual(screen.text(1), " MIRELKA")
+                    self.assertEqual(screen.text(26 - shift), SHELL_PROMPT)
         finally:
             shutil.rmtree(empty, ignore_errors=True)
 
     def test_break_at_the_page_full_prompt(self):
-        s = self.start("berg")
-        s.wait_for(lambda sc: "TASTE" in sc.text(23), "the page-full prompt")
+        for height in (25, 30):
+            with self.subTest(height=height):
+                s = self.start("berg", height=height)
+                before = s.wait_for(lambda sc: "TASTE" in sc.text(23), "the page-full prompt")
+                s.keys("C-\\")
+                self.assertEqual(s.exit_status(), 0)
+                self.assertTrue(s.stty_unchanged())
+                # The listing stays as it was, and the shell's line comes below it.
+                s.shell_line(self, before, height)
+
+    def test_break_in_the_prompt_window(self):
+        s = self.start()
+        s.wait_for(lambda sc: "ORT:" in sc.text(3), "the prompt window")
+        s.keys("bo")
+        before = s.wait_for(lambda sc: sc.text(3)[22:24] == "bo", "the typed text")
         s.keys("C-\\")
         self.assertEqual(s.exit_status(), 0)
         self.assertTrue(s.stty_unchanged())
-        screen = s.screen()
-        # The listing stays as it was; nothing more is written.
-        self.assertEqual(screen.text(1), " MIRELKA")
+        screen = s.shell_line(self, before)
+        self.assertEqual(screen.text(2)[17:24], "ORT: bo")  # the window, one row up
 
 
 if __name__ == "__main__":
