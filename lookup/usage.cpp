@@ -24,7 +24,7 @@ constexpr std::string_view kHelp[] = {
     "Keys:",
     "  any key         goes on at \"\xfe TASTE \xfe\" and ends the program after the summary",
     "  at \"ORT:\"       Backspace or Left erases a character, Esc all, Enter searches",
-    "  Ctrl+\\          ends the program at once (so do SIGINT, SIGTERM, SIGHUP, SIGQUIT)",
+    "  Ctrl+\\          ends the program (so do SIGINT, SIGTERM, SIGHUP and SIGQUIT)",
     "",
     "Environment:",
     "  MIRELKA_COLOURS  exact, 256, 16 or none: how the screen's colours are sent",

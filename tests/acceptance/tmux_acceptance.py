@@ -118,6 +118,10 @@ class Session:
         self.status = os.path.join(workdir, "status")
         self.before = os.path.join(workdir, "stty.before")
         self.after = os.path.join(workdir, "stty.after")
+        # A session before this one in the same directory leaves its files behind.
+        for name in (self.status, self.before, self.after):
+            if os.path.exists(name):
+                os.remove(name)
         quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in [BINARY] + args)
         # After the program, a stand-in for the shell's prompt, written as a shell would.
         script = (

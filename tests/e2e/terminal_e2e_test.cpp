@@ -168,6 +168,14 @@ TEST_F(TerminalEndToEnd, FailureReportStaysOnTheScreen) {
   EXPECT_EQ(row, 3) << program.Output();
 }
 
+TEST_F(TerminalEndToEnd, OverLongSearchTextIsReportedBeforeAnySearch) {
+  PtyProcess program(Options({std::string(8175, 'a')}));
+  ExpectCleanEnd(program, 15);
+  const VtReplay screen = Replayed(program.Output());
+  EXPECT_NE(RowHolding(screen, "Error 15 at pgm-ctr: 4624"), 0) << program.Output();
+  EXPECT_EQ(RowHolding(screen, "MIRELKA"), 0);  // no listing screen
+}
+
 TEST_F(TerminalEndToEnd, StartupAnswersAndTypedAheadKeys) {
   PtyProcess program(Options());
   ASSERT_TRUE(program.WaitForOutput("\x1b[6n"));
