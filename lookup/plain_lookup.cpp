@@ -1,8 +1,6 @@
 // The lookup without a screen, for scripts and pipes.
 #include "lookup/plain_lookup.hpp"
 
-#include <cstdint>
-#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -24,19 +22,15 @@ constexpr std::string_view kNoSearchText =
     "mirelka: no search text: without a terminal there is no prompt to ask for one\n"
     "usage: mirelka TEXT...   (mirelka --help tells more)\n";
 
-// The same lines as the listing, and the same end: the 32768th match overflows the
-// 16-bit count (failure 6) here as on the screen, so both ways of running agree.
+// Every matching line, in file order. There is no count to show here, so the screen's
+// 16-bit count of matches (failure 6 at the 32768th) does not limit a script: a world
+// gazetteer has far more lines with an "e".
 void ListMatches(const std::string& search_text, const GazetteerOpener& open_gazetteer,
                  TextOutput& out) {
   const std::unique_ptr<ByteSource> file = open_gazetteer();
   GazetteerReader reader(*file);
   const Matcher matcher(search_text);
-  std::int16_t match_count = 0;
   while (const std::optional<std::string_view> line = reader.NextMatch(matcher)) {
-    if (match_count == std::numeric_limits<std::int16_t>::max()) {
-      RaiseFailure(kFailureOverflow, site::kMatchCount);
-    }
-    ++match_count;
     out.WriteLine(*line);
   }
 }

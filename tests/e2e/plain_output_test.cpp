@@ -141,6 +141,17 @@ TEST_F(PlainOutput, LinesBeforeAFailureAreKept) {
             "mirelka: Error 15 at pgm-ctr: 4612 (a line of GEO.### is longer than 8174 bytes)\n");
 }
 
+TEST_F(PlainOutput, NoLimitOnTheNumberOfLines) {
+  // The screen's count stops at 32767 (failure 6); plain lines have no count to keep.
+  std::string many;
+  for (int i = 0; i < 40000; ++i) many += "e\r\n";
+  dir_.WriteFile("GEO.###", many);
+  const Run run = RunPlain(Options({"e"}));
+  EXPECT_EQ(run.status, std::optional<int>(0));
+  EXPECT_EQ(run.out.size(), 80000u);
+  EXPECT_EQ(run.err, "");
+}
+
 TEST_F(PlainOutput, WithoutASearchTextThereIsNoPromptToAsk) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"   "}}) {
     const Run run = RunPlain(Options(args));
