@@ -14,10 +14,8 @@ namespace {
 // PC colour numbers count blue, green, red from bit 0; ANSI counts red, green, blue.
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// NEL: column 1 of the next row, scrolling at the bottom of the terminal.
-constexpr std::string_view kNextLine =
-    "\x1b"
-    "E";
+// NEL (ESC E): column 1 of the next row, scrolling at the bottom of the terminal.
+constexpr std::string_view kNextLine = "\033E";
 constexpr std::string_view kBottomRow = "\x1b[25;1H";
 
 // A gap of unchanged cells longer than the longest CUP ("\e[25;80H") is never cheaper
