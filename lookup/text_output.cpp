@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "console/cp437.hpp"
 #include "console/program_exit.hpp"
@@ -50,18 +51,21 @@ const GlyphTable& TableFor(bool utf8) {
 
 }  // namespace
 
-void AppendDecoded(std::string& out, std::string_view cp437, bool utf8) {
+char* DecodeInto(char* out, std::string_view cp437, bool utf8) {
   const GlyphTable& table = TableFor(utf8);
   for (const char c : cp437) {
     const auto code = static_cast<unsigned char>(c);
     // Printable ASCII is itself in both forms: the common case goes straight through.
-    if (code >= 0x20 && code < 0x7F) {
-      out.push_back(c);
+    if (code - 0x20u < 0x5Fu) {
+      *out++ = c;
     } else {
+      // Always the table's four bytes (hence the one spare), then on by the glyph's length.
       const Glyph& glyph = table[code];
-      out.append(glyph.bytes.data(), glyph.length);
+      std::memcpy(out, glyph.bytes.data(), glyph.bytes.size());
+      out += glyph.length;
     }
   }
+  return out;
 }
 
 int WriteAll(int fd, std::string_view bytes) {
@@ -82,26 +86,31 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-TextOutput::TextOutput(int fd, bool utf8) : fd_(fd), utf8_(utf8) { buffer_.reserve(kBlockSize); }
+TextOutput::TextOutput(int fd, bool utf8) : fd_(fd), utf8_(utf8), buffer_(kBlockSize, '\0') {}
+
+char* TextOutput::Room(std::size_t size) {
+  if (buffer_.size() - used_ < size) {
+    Flush();
+    if (buffer_.size() < size) buffer_.resize(size);
+  }
+  return buffer_.data() + used_;
+}
 
 void TextOutput::WriteLine(std::string_view cp437) {
-  AppendDecoded(buffer_, cp437, utf8_);
-  buffer_.push_back('\n');
-  FlushIfFull();
+  char* start = Room(cp437.size() * kLongestGlyph + 2);
+  char* end = DecodeInto(start, cp437, utf8_);
+  *end++ = '\n';
+  used_ += static_cast<std::size_t>(end - start);
 }
 
 void TextOutput::WriteRaw(std::string_view text) {
-  buffer_.append(text);
-  FlushIfFull();
-}
-
-void TextOutput::FlushIfFull() {
-  if (buffer_.size() >= kBlockSize) Flush();
+  std::memcpy(Room(text.size()), text.data(), text.size());
+  used_ += text.size();
 }
 
 void TextOutput::Flush() {
-  const int error = WriteAll(fd_, buffer_);
-  buffer_.clear();
+  const int error = WriteAll(fd_, std::string_view(buffer_.data(), used_));
+  used_ = 0;
   if (error != 0) RaiseFailure(FailureForErrno(error), site::kWritePlainOutput);
 }
 

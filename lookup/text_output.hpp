@@ -2,14 +2,19 @@
 // look-alikes without UTF-8): buffered, never a raw control byte, write errors failures.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace mirelka::lookup {
 
-// Appends `cp437` as text: every code as its glyph (control codes too: 0x01 is a smiley,
-// 0x09 a circle), in UTF-8 or as its ASCII look-alike.
-void AppendDecoded(std::string& out, std::string_view cp437, bool utf8);
+// The longest text a code becomes (UTF-8 of a glyph in the Basic Multilingual Plane).
+inline constexpr std::size_t kLongestGlyph = 3;
+
+// Writes `cp437` as text at `out`, which has room for kLongestGlyph bytes per code and one
+// more: every code as its glyph (control codes too: 0x01 is a smiley, 0x09 a circle), in
+// UTF-8 or as its ASCII look-alike. Returns the end of what was written.
+char* DecodeInto(char* out, std::string_view cp437, bool utf8);
 
 class TextOutput {
  public:
@@ -26,11 +31,13 @@ class TextOutput {
   void Flush();
 
  private:
-  void FlushIfFull();
+  // Makes room for `size` more bytes, writing out what is buffered when needed.
+  char* Room(std::size_t size);
 
   int fd_;
   bool utf8_;
-  std::string buffer_;
+  std::string buffer_;    // allocated once at its full size: never filled or cleared
+  std::size_t used_ = 0;  // the bytes of buffer_ still to write
 };
 
 // Writes all of `bytes` to `fd`, retrying after signals and waiting while a non-blocking
