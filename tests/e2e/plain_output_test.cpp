@@ -83,10 +83,11 @@ TEST_F(PlainOutput, MatchingLinesAsTextInTheLocalesEncoding) {
 TEST_F(PlainOutput, StandardInputDoesNotMatter) {
   dir_.WriteFile("keys", "x\r\x1c");
   const std::string expected = "K\xc3\xb6ln\n";
-  for (const std::string input : {"/dev/null", "", "keys"}) {
+  // /dev/null, closed, a file of keys.
+  for (const std::string& input :
+       {std::string("/dev/null"), std::string(), dir_.path() + "/keys"}) {
     SCOPED_TRACE(input);
-    const Run run = RunPlain(Options({"k\xc3\xb6ln"}),
-                             input.empty() || input[0] == '/' ? input : dir_.path() + "/" + input);
+    const Run run = RunPlain(Options({"k\xc3\xb6ln"}), input);
     EXPECT_EQ(run.status, std::optional<int>(0));
     EXPECT_EQ(run.out, expected);
   }
