@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/colour_mode.hpp"
 #include "console/screen.hpp"
+#include "terminal/colour_mode.hpp"
 
 namespace mirelka::testing {
 

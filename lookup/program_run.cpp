@@ -1,0 +1,71 @@
+// The program's run: start-up, the normal and quiet end, and the failure report.
+#include "lookup/program_run.hpp"
+
+#include <new>
+#include <string>
+
+#include "console/colours.hpp"
+#include "console/console.hpp"
+#include "console/number_text.hpp"
+#include "console/program_exit.hpp"
+#include "lookup/command_line.hpp"
+#include "lookup/environment_settings.hpp"
+#include "lookup/failure_sites.hpp"
+#include "lookup/flow.hpp"
+#include "lookup/screen_texts.hpp"
+
+namespace mirelka::lookup {
+
+namespace {
+
+constexpr int kReportForeground = console::colour::kLightGrey;
+constexpr int kReportBackground = console::colour::kBlack;
+
+// The one-line failure report below the cursor: "Error 53 at pgm-ctr: 4609". It is
+// written without the break test, so a break pressed now cannot swallow it.
+void WriteFailureReport(console::Console& console, const Failure& failure) {
+  console.DrainTones();
+  console::Screen& screen = console.screen();
+  screen.SetAttribute(console::ColoursToAttribute(kReportForeground, kReportBackground));
+  screen.EndLine();
+  std::string report(text::kReportHead);
+  report += console::NumberText(static_cast<std::int16_t>(failure.number));
+  if (failure.position != 0) {
+    report += text::kReportPosition;
+    report += std::to_string(failure.position);
+  }
+  screen.WriteText(report);
+}
+
+// The lookup from its first step; every way out of it unwinds to RunProgram.
+[[noreturn]] void RunFromStart(console::Console& console, int argc, const char* const* argv) {
+  // All program variables start empty; a break pressed during start-up ends the program
+  // here.
+  console.BreakTest();
+  RunLookup(console, CommandLineText(argc, argv), RealGazetteer());
+}
+
+}  // namespace
+
+int RunProgram(console::Console& console, int argc, const char* const* argv) {
+  // The settings chose coprocessor and adapter handling; nothing here has either.
+  [[maybe_unused]] const EnvironmentSettings settings = ReadEnvironmentSettings();
+
+  int status = 0;
+  try {
+    try {
+      RunFromStart(console, argc, argv);
+    } catch (const std::bad_alloc&) {
+      RaiseFailure(kFailureMemory, site::kOutOfMemory);
+    }
+  } catch (const Failure& failure) {
+    WriteFailureReport(console, failure);
+    status = failure.number;
+  } catch (const ProgramEnd&) {
+  }
+  // The end: queued tones finish before the terminal is given back.
+  console.DrainTones();
+  return status;
+}
+
+}  // namespace mirelka::lookup

@@ -1,0 +1,66 @@
+#include "sound/silent_sink.hpp"
+
+#include <cstdint>
+#include <memory>
+
+#include "sound/tone_sink.hpp"
+
+namespace mirelka::console {
+
+namespace {
+// A stretch planned within this time of the previous one's end belongs to the same row
+// of tones.
+constexpr auto kBackToBack = std::chrono::milliseconds(5);
+}  // namespace
+
+SilentToneSink::Clock::duration CyclesToDuration(std::uint64_t count, std::uint64_t rate,
+                                                 Rounding rounding) {
+  using Rep = SilentToneSink::Clock::duration;
+  constexpr std::uint64_t kPerSecond = Rep::period::den / Rep::period::num;
+  const std::uint64_t seconds = count / rate;
+  const std::uint64_t rest = count % rate;
+  const std::uint64_t up = rounding == Rounding::kUp ? rate - 1 : 0;
+  const std::uint64_t units = seconds * kPerSecond + (rest * kPerSecond + up) / rate;
+  return Rep(static_cast<Rep::rep>(units));
+}
+
+SilentToneSink::Clock::duration ToneDuration(const Tone& tone) {
+  // length * 2048 / 1193182 s: up to 2^31 * 2048 * 10^9 in clock units before division.
+  return CyclesToDuration(std::uint64_t{tone.length} * kCyclesPer32ndTick, kClockHz, Rounding::kUp);
+}
+
+// Back to back with the tone before, cut by Interrupt.
+void SilentToneSink::Sound(const Tone& tone) { WaitUntil(Plan(ToneDuration(tone))); }
+
+SilentToneSink::Clock::time_point SilentToneSink::Plan(Clock::duration length) {
+  const std::lock_guard lock(mutex_);
+  const Clock::time_point now = Clock::now();
+  // Before the last end as well: a sound device may take a tone ahead of its time.
+  const Clock::time_point start = now - last_end_ < kBackToBack ? last_end_ : now;
+  last_end_ = start + length;
+  return last_end_;
+}
+
+void SilentToneSink::WaitUntil(Clock::time_point end) {
+  std::unique_lock lock(mutex_);
+  if (cut_changed_.wait_until(lock, end, [this] { return cut_; })) {
+    last_end_ = {};  // cut: whatever comes next starts afresh
+  }
+}
+
+void SilentToneSink::Finish() {
+  const std::lock_guard lock(mutex_);
+  cut_ = false;
+}
+
+void SilentToneSink::Interrupt() {
+  {
+    const std::lock_guard lock(mutex_);
+    cut_ = true;
+  }
+  cut_changed_.notify_all();
+}
+
+std::unique_ptr<ToneSink> MakeSilentToneSink() { return std::make_unique<SilentToneSink>(); }
+
+}  // namespace mirelka::console

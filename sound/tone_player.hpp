@@ -1,0 +1,57 @@
+// The tone queue (256 tones, first in first out) and the tone player thread that sounds
+// them back to back through a ToneSink. Every change to the queue is made under one lock.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "console/tone.hpp"
+#include "console/tone_output.hpp"
+#include "sound/tone_sink.hpp"
+
+namespace mirelka::console {
+
+inline constexpr std::size_t kToneQueueSize = 256;
+
+class TonePlayer final : public ToneOutput {
+ public:
+  explicit TonePlayer(std::unique_ptr<ToneSink> sink);
+  ~TonePlayer() override;  // stops at once (silencing); call Drain first for a graceful end
+  TonePlayer(const TonePlayer&) = delete;
+  TonePlayer& operator=(const TonePlayer&) = delete;
+
+  // Appends a tone and returns without waiting for it to sound; waits for room while
+  // 256 tones are queued.
+  void Play(const Tone& tone) override;
+  // True when Play would have to wait for room.
+  bool Full() const override;
+  // Silences the speaker at once and drops every queued tone.
+  void Silence() override;
+  // Waits until the queue is empty and the last tone has been heard.
+  void Drain() override;
+
+ private:
+  void Run();
+  // Calls the sink's Finish with the lock given up; the speaker is silent afterwards.
+  void FinishSink(std::unique_lock<std::mutex>& lock);
+
+  std::unique_ptr<ToneSink> sink_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;  // any change below; both sides wait on it
+  std::deque<Tone> queue_;           // at most kToneQueueSize tones, oldest first
+  bool sounding_ = false;            // the player has taken a tone and not yet finished it
+  // The sink has been given a tone since its last Finish (it may still be heard).
+  bool active_ = false;
+  // Silence interrupted the sink; it must be finished before it sounds again, so that
+  // the interruption cannot cut a later tone.
+  bool cut_pending_ = false;
+  bool drain_waiting_ = false;  // Drain waits: finish at once instead of after the idle time
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace mirelka::console

@@ -1,0 +1,231 @@
+#include "terminal/signal_watch.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace mirelka::console {
+
+namespace {
+
+// kFatalIfDefault: a signal whose default action ends the process, taken over only while
+// it has that default (a profiler's or debugger's own handler is left alone).
+enum class Kind { kBreak, kResize, kContinue, kFatal, kFatalIfDefault, kIgnore };
+
+struct Watched {
+  int number;
+  Kind kind;
+};
+
+constexpr std::array<Watched, 25> kWatched = {{
+    {SIGINT, Kind::kBreak},
+    {SIGTERM, Kind::kBreak},
+    {SIGHUP, Kind::kBreak},
+    {SIGQUIT, Kind::kBreak},
+    {SIGWINCH, Kind::kResize},
+    {SIGCONT, Kind::kContinue},
+    // Ctrl+Z is an ordinary key in raw mode; a stop request from outside is not honoured,
+    // since the terminal would be left raw while the shell has it.
+    {SIGTSTP, Kind::kIgnore},
+    // A closed pipe on standard output shows as EPIPE from write(), and the program ends
+    // quietly; dying of SIGPIPE would leave a raw terminal on the input behind.
+    {SIGPIPE, Kind::kIgnore},
+    {SIGSEGV, Kind::kFatal},
+    {SIGBUS, Kind::kFatal},
+    {SIGFPE, Kind::kFatal},
+    {SIGILL, Kind::kFatal},
+    {SIGABRT, Kind::kFatal},
+    {SIGSYS, Kind::kFatal},
+    {SIGTRAP, Kind::kFatalIfDefault},
+    {SIGXCPU, Kind::kFatalIfDefault},
+    {SIGXFSZ, Kind::kFatalIfDefault},
+    {SIGUSR1, Kind::kFatalIfDefault},
+    {SIGUSR2, Kind::kFatalIfDefault},
+    {SIGALRM, Kind::kFatalIfDefault},
+    {SIGVTALRM, Kind::kFatalIfDefault},
+    {SIGPROF, Kind::kFatalIfDefault},
+    {SIGPOLL, Kind::kFatalIfDefault},
+    {SIGPWR, Kind::kFatalIfDefault},
+    {SIGSTKFLT, Kind::kFatalIfDefault},
+}};
+
+// Process-wide state the handlers reach. A handler may run on any thread (the tone
+// player's too), so the flags are lock-free atomics rather than volatile. The restore
+// data is written by the main thread only while disarmed: the armed flag is set last
+// (release) and cleared first, and the handler reads it first (acquire).
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> g_break{0};
+std::atomic<int> g_resize{0};
+std::atomic<int> g_continue{0};
+std::atomic<int> g_wake_fd{-1};
+
+std::atomic<int> g_restore_armed{0};
+int g_restore_in_fd = -1;
+int g_restore_out_fd = -1;
+termios g_restore_termios{};
+char g_restore_bytes[64];
+std::size_t g_restore_length = 0;
+
+std::array<struct sigaction, kWatched.size()> g_previous{};
+
+void Wake() {
+  const int fd = g_wake_fd.load();
+  if (fd < 0) return;
+  const int saved_errno = errno;
+  const char byte = 0;
+  // A full pipe already wakes the poll; the byte may then be lost.
+  [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
+  errno = saved_errno;
+}
+
+// Gives the terminal back with one fixed write and the saved settings. Only
+// async-signal-safe calls.
+void RestoreFromHandler() {
+  if (g_restore_armed.exchange(0, std::memory_order_acquire) != 0) {
+    [[maybe_unused]] const ssize_t n = write(g_restore_out_fd, g_restore_bytes, g_restore_length);
+    tcsetattr(g_restore_in_fd, TCSANOW, &g_restore_termios);
+  }
+}
+
+void OnBreak(int) {
+  // A second break signal while the first is still unread means the program is stuck in
+  // a call that does not come back (opening a pipe nobody writes to, say): it ends here,
+  // quietly as on a break, with the terminal given back.
+  if (g_break.exchange(1) != 0) {
+    RestoreFromHandler();
+    _exit(0);
+  }
+  Wake();
+}
+
+void OnResize(int) {
+  g_resize = 1;
+  Wake();
+}
+
+void OnContinue(int) {
+  g_continue = 1;
+  Wake();
+}
+
+// Only async-signal-safe calls: write, tcsetattr, sigaction, raise.
+void OnFatal(int number) {
+  RestoreFromHandler();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(number, &fallback, nullptr);
+  // Delivered when this handler returns (the signal is blocked while it runs); a fault
+  // that is not re-raised happens again at the same instruction and now ends the process.
+  raise(number);
+}
+
+void (*HandlerOf(Kind kind))(int) {
+  switch (kind) {
+    case Kind::kBreak:
+      return OnBreak;
+    case Kind::kResize:
+      return OnResize;
+    case Kind::kContinue:
+      return OnContinue;
+    case Kind::kFatal:
+    case Kind::kFatalIfDefault:
+      return OnFatal;
+    case Kind::kIgnore:
+      return SIG_IGN;
+  }
+  return SIG_DFL;
+}
+
+}  // namespace
+
+SignalWatch::SignalWatch() {
+  int fds[2];
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wake_read_ = fds[0];
+    wake_write_ = fds[1];
+  }
+  g_break = 0;
+  g_resize = 0;
+  g_continue = 0;
+  g_wake_fd = wake_write_;
+  for (std::size_t i = 0; i < kWatched.size(); ++i) {
+    const Kind kind = kWatched[i].kind;
+    if (kind == Kind::kFatalIfDefault || kind == Kind::kBreak) {
+      struct sigaction current {};
+      sigaction(kWatched[i].number, nullptr, &current);
+      const bool plain = (current.sa_flags & SA_SIGINFO) == 0;
+      // A break signal ignored by whoever started us (nohup, a background job) stays
+      // ignored; a signal with a handler of someone else's keeps it.
+      const bool keep = kind == Kind::kBreak ? plain && current.sa_handler == SIG_IGN
+                                             : !(plain && current.sa_handler == SIG_DFL);
+      if (keep) {
+        g_previous[i] = current;  // Restore puts back what is there anyway
+        continue;
+      }
+    }
+    struct sigaction action {};
+    action.sa_handler = HandlerOf(kWatched[i].kind);
+    sigemptyset(&action.sa_mask);
+    // Interrupted calls restart where they can; poll() is woken by the pipe anyway.
+    action.sa_flags = SA_RESTART;
+    sigaction(kWatched[i].number, &action, &g_previous[i]);
+  }
+  installed_ = true;
+}
+
+SignalWatch::~SignalWatch() {
+  Restore();
+  g_wake_fd = -1;
+  if (wake_read_ >= 0) close(wake_read_);
+  if (wake_write_ >= 0) close(wake_write_);
+}
+
+bool SignalWatch::Any() {
+  return g_break.load() != 0 || g_resize.load() != 0 || g_continue.load() != 0;
+}
+
+SignalEvents SignalWatch::Take() {
+  // Drain first, then read the flags: a signal arriving in between leaves its byte in
+  // the pipe (one spurious wake-up) rather than a flag without a wake-up.
+  if (wake_read_ >= 0) {
+    char buffer[64];
+    while (read(wake_read_, buffer, sizeof buffer) > 0) {
+    }
+  }
+  SignalEvents events;
+  events.break_signal = g_break.exchange(0) != 0;
+  events.resized = g_resize.exchange(0) != 0;
+  events.continued = g_continue.exchange(0) != 0;
+  return events;
+}
+
+void SignalWatch::Restore() {
+  if (!installed_) return;
+  installed_ = false;
+  DisarmTerminalRestore();
+  for (std::size_t i = 0; i < kWatched.size(); ++i) {
+    sigaction(kWatched[i].number, &g_previous[i], nullptr);
+  }
+}
+
+void SignalWatch::ArmTerminalRestore(int in_fd, const termios& saved, int out_fd,
+                                     std::string_view bytes) {
+  g_restore_armed.store(0);
+  g_restore_in_fd = in_fd;
+  g_restore_out_fd = out_fd;
+  g_restore_termios = saved;
+  g_restore_length = std::min(bytes.size(), sizeof g_restore_bytes - 1);
+  std::memcpy(g_restore_bytes, bytes.data(), g_restore_length);
+  g_restore_armed.store(1, std::memory_order_release);
+}
+
+void SignalWatch::DisarmTerminalRestore() { g_restore_armed.store(0); }
+
+}  // namespace mirelka::console

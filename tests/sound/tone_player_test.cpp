@@ -1,0 +1,362 @@
+#include "sound/tone_player.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/tone.hpp"
+#include "sound/silent_sink.hpp"
+#include "tests/support/scripted_device.hpp"
+
+namespace mirelka::console {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Long enough for any real wait here; reached only when something hangs.
+constexpr auto kSafety = 10s;
+// For showing that a call has not returned: too short to matter, long enough that a call
+// that does not wait would have returned.
+constexpr auto kSettle = 30ms;
+
+TEST(MakeTone, PeriodAndLength) {
+  const struct {
+    int frequency;
+    double ticks;
+    std::uint32_t period;
+    std::uint32_t length;
+  } cases[] = {
+      {200, 1.0, 5965, 32},   // the page-full tone
+      {2000, 2.0, 596, 64},   // the summary tone
+      {800, 4.5, 1491, 144},  // a BEL in a text
+      {37, 0.001, 32248, 1},  // too short for one step still sounds one
+      {32767, 1.01, 36, 32},  // 32.32 rounds down
+      {440, 1.02, 2711, 33},  // 32.64 rounds up
+      {1000, kMaxToneTicks, 1193, 2147483648U},
+  };
+  for (const auto& c : cases) {
+    const Tone tone = MakeTone(c.frequency, c.ticks);
+    EXPECT_EQ(tone, (Tone{c.frequency, c.period, c.length})) << c.frequency << " Hz " << c.ticks;
+  }
+  EXPECT_NEAR(ToneSeconds(MakeTone(200, 1.0)), 65536.0 / 1193182.0, 1e-12);
+}
+
+// A sink whose tones last until the test lets them end, logging every call.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> log;  // "sound F", "cut", "interrupt", "finish"
+  int sounds = 0;
+  int releases = 0;  // tones allowed to end
+  bool cut = false;
+
+  void Release(int n) {
+    {
+      const std::lock_guard lock(mutex);
+      releases += n;
+    }
+    changed.notify_all();
+  }
+  template <class Pred>
+  bool WaitUntil(Pred pred) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, kSafety, pred);
+  }
+  bool WaitForSounds(int n) {
+    return WaitUntil([&] { return sounds >= n; });
+  }
+  std::vector<std::string> Log() {
+    const std::lock_guard lock(mutex);
+    return log;
+  }
+};
+
+class GateSink : public ToneSink {
+ public:
+  explicit GateSink(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+  void Sound(const Tone& tone) override {
+    std::unique_lock lock(gate_->mutex);
+    gate_->log.push_back("sound " + std::to_string(tone.frequency));
+    ++gate_->sounds;
+    gate_->changed.notify_all();
+    gate_->changed.wait(lock, [&] { return gate_->releases > 0 || gate_->cut; });
+    if (gate_->cut) {
+      gate_->log.push_back("cut");
+    } else {
+      --gate_->releases;
+    }
+    gate_->changed.notify_all();
+  }
+  void Finish() override {
+    const std::lock_guard lock(gate_->mutex);
+    gate_->log.push_back("finish");
+    gate_->cut = false;
+    gate_->changed.notify_all();
+  }
+  void Interrupt() override {
+    const std::lock_guard lock(gate_->mutex);
+    gate_->log.push_back("interrupt");
+    gate_->cut = true;
+    gate_->changed.notify_all();
+  }
+
+ private:
+  std::shared_ptr<Gate> gate_;
+};
+
+struct GatedPlayer {
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+  TonePlayer player{std::make_unique<GateSink>(gate)};
+};
+
+Tone ToneAt(int frequency) { return MakeTone(frequency, 1.0); }
+
+TEST(TonePlayer, SoundsEveryToneInOrderThroughAFullQueue) {
+  auto played = std::make_shared<std::vector<Tone>>();
+  TonePlayer player(std::make_unique<testing::RecordingToneSink>(played));
+  std::vector<Tone> expected;
+  // More than the queue holds: Play has to wait for room along the way.
+  for (int i = 0; i < 600; ++i) {
+    expected.push_back(MakeTone(37 + i, 0.25 * (i % 7 + 1)));
+    player.Play(expected.back());
+  }
+  player.Drain();
+  EXPECT_EQ(*played, expected);
+}
+
+TEST(TonePlayer, PlayReturnsWhileAToneSounds) {
+  GatedPlayer p;
+  p.player.Play(ToneAt(200));
+  ASSERT_TRUE(p.gate->WaitForSounds(1));
+  p.player.Play(ToneAt(300));  // returns although the first tone has not ended
+  EXPECT_FALSE(p.player.Full());
+  EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 200"}));
+  p.gate->Release(2);
+  p.player.Drain();
+  EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 200", "sound 300", "finish"}));
+}
+
+TEST(TonePlayer, PlayWaitsForRoomWhile256AreQueued) {
+  GatedPlayer p;
+  p.player.Play(ToneAt(100));  // taken by the player: not in the queue
+  ASSERT_TRUE(p.gate->WaitForSounds(1));
+  for (std::size_t i = 0; i < kToneQueueSize; ++i) {
+    EXPECT_FALSE(p.player.Full()) << i;
+    p.player.Play(ToneAt(200));
+  }
+  EXPECT_TRUE(p.player.Full());
+
+  std::atomic<bool> returned = false;
+  std::thread waiter([&] {
+    p.player.Play(ToneAt(300));
+    returned = true;
+  });
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_FALSE(returned);
+  p.gate->Release(1);  // the player takes the next tone, which makes room
+  waiter.join();
+  EXPECT_TRUE(p.player.Full());
+  EXPECT_TRUE(p.gate->WaitForSounds(2));
+}
+
+TEST(TonePlayer, SilenceCutsTheToneAndDropsTheQueue) {
+  GatedPlayer p;
+  p.player.Play(ToneAt(100));
+  ASSERT_TRUE(p.gate->WaitForSounds(1));
+  p.player.Play(ToneAt(200));
+  p.player.Play(ToneAt(300));
+  p.player.Silence();
+  // A tone after the silence sounds in full: the interruption does not carry over.
+  p.player.Play(ToneAt(400));
+  ASSERT_TRUE(p.gate->WaitForSounds(2));
+  p.gate->Release(1);
+  p.player.Drain();
+  EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 100", "interrupt", "cut", "finish",
+                                                     "sound 400", "finish"}));
+
+  // With nothing sounding there is nothing to interrupt.
+  p.player.Silence();
+  p.player.Drain();
+  EXPECT_EQ(p.gate->Log().size(), 6U);
+}
+
+TEST(TonePlayer, DrainWaitsUntilTheLastToneHasEnded) {
+  GatedPlayer p;
+  p.player.Play(ToneAt(100));
+  p.player.Play(ToneAt(200));
+  std::atomic<bool> drained = false;
+  std::thread drainer([&] {
+    p.player.Drain();
+    drained = true;
+  });
+  p.gate->Release(1);
+  ASSERT_TRUE(p.gate->WaitForSounds(2));
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_FALSE(drained);  // the second tone still sounds
+  p.gate->Release(1);
+  drainer.join();
+  EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 100", "sound 200", "finish"}));
+}
+
+TEST(TonePlayer, FinishesTheSinkOnItsOwnOnceTheQueueHasRunEmpty) {
+  GatedPlayer p;
+  p.player.Play(ToneAt(100));
+  p.gate->Release(1);
+  // About two ticks after the last tone, without any Drain.
+  EXPECT_TRUE(
+      p.gate->WaitUntil([&] { return !p.gate->log.empty() && p.gate->log.back() == "finish"; }));
+  EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 100", "finish"}));
+  p.player.Drain();  // nothing left to finish
+  EXPECT_EQ(p.gate->Log().size(), 2U);
+}
+
+TEST(TonePlayer, DestructorStopsAtOnceWithTonesQueued) {
+  auto gate = std::make_shared<Gate>();
+  {
+    TonePlayer player(std::make_unique<GateSink>(gate));
+    for (int i = 0; i < 100; ++i) player.Play(ToneAt(200 + i));
+    ASSERT_TRUE(gate->WaitForSounds(1));
+  }  // never released: only the interruption ends the tone
+  EXPECT_EQ(gate->Log(), (std::vector<std::string>{"sound 200", "interrupt", "cut"}));
+
+  // Silent tones of a month each: the test would time out if the destructor waited.
+  TonePlayer silent(MakeSilentToneSink());
+  for (int i = 0; i < 10; ++i) silent.Play(MakeTone(440, kMaxToneTicks));
+}
+
+TEST(SilentToneSink, KeepsTheTonesTime) {
+  SilentToneSink sink;
+  const Tone tone = MakeTone(200, 1.0);
+  const Clock::time_point start = Clock::now();
+  sink.Sound(tone);
+  EXPECT_GE(Clock::now() - start, std::chrono::duration<double>(ToneSeconds(tone)));
+
+  // Through the player, a row of tones takes at least their sum.
+  TonePlayer player(MakeSilentToneSink());
+  const Tone tones[] = {MakeTone(200, 0.5), MakeTone(300, 0.25), MakeTone(400, 1.0 / 32)};
+  double total = 0;
+  const Clock::time_point row_start = Clock::now();
+  for (const Tone& t : tones) {
+    player.Play(t);
+    total += ToneSeconds(t);
+  }
+  player.Drain();
+  EXPECT_GE(Clock::now() - row_start, std::chrono::duration<double>(total));
+}
+
+TEST(SilentToneSink, InterruptCutsUntilFinish) {
+  SilentToneSink sink;
+  std::thread interrupter([&] {
+    std::this_thread::sleep_for(kSettle);
+    sink.Interrupt();
+  });
+  sink.Sound(MakeTone(440, kMaxToneTicks));  // returns only through the interruption
+  interrupter.join();
+  sink.Sound(MakeTone(440, kMaxToneTicks));  // still cut
+  sink.Finish();
+  const Tone tone = MakeTone(440, 0.5);
+  const Clock::time_point start = Clock::now();
+  sink.Sound(tone);
+  EXPECT_GE(Clock::now() - start, std::chrono::duration<double>(ToneSeconds(tone)));
+}
+
+// On a machine without sound (as in CI) the default sink falls back to silence; with a
+// device a short tone sounds. Either way nothing reaches the terminal.
+TEST(DefaultToneSink, PlaysAndDrainsWithoutAnyOutput) {
+  std::fflush(stderr);
+  FILE* capture = std::tmpfile();
+  ASSERT_NE(capture, nullptr);
+  const int saved = dup(STDERR_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(dup2(fileno(capture), STDERR_FILENO), 0);
+  const Tone tone = MakeTone(2000, 0.5);
+  const Clock::time_point start = Clock::now();
+  {
+    TonePlayer player(OpenDefaultToneSink());
+    player.Play(tone);
+    player.Drain();
+  }
+  const Clock::duration took = Clock::now() - start;
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  EXPECT_EQ(std::ftell(capture), 0L);
+  std::fclose(capture);
+  EXPECT_GE(took, std::chrono::duration<double>(ToneSeconds(tone)));
+}
+
+// A device without a clock of its own takes every sample at once; the tones keep their
+// time all the same. The samples it is given (through a file) show the wave itself.
+TEST(DefaultToneSink, KeepsTimeAndWritesTheWaveOnADeviceWithoutAClock) {
+  namespace fs = std::filesystem;
+  std::string dir_template = (fs::temp_directory_path() / "mirelka-alsa-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir_template.data()), nullptr);
+  const fs::path dir = dir_template;
+  const fs::path samples = dir / "samples.raw";
+  {
+    std::ofstream config(dir / "asound.conf");
+    config << "pcm.!default { type file slave.pcm \"quiet\" file \"" << samples.string()
+           << "\" format \"raw\" }\npcm.quiet { type null }\n";
+  }
+  const char* const saved = std::getenv("ALSA_CONFIG_PATH");
+  const std::string saved_path = saved != nullptr ? saved : "";
+  setenv("ALSA_CONFIG_PATH", (dir / "asound.conf").c_str(), 1);
+
+  const Tone tones[] = {MakeTone(200, 1.0), MakeTone(2000, 2.0)};
+  const Clock::time_point start = Clock::now();
+  {
+    TonePlayer player(OpenDefaultToneSink());
+    for (const Tone& t : tones) player.Play(t);
+    player.Drain();
+  }
+  const Clock::duration took = Clock::now() - start;
+  if (saved != nullptr) {
+    setenv("ALSA_CONFIG_PATH", saved_path.c_str(), 1);
+  } else {
+    unsetenv("ALSA_CONFIG_PATH");
+  }
+  std::ifstream in(samples, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  fs::remove_all(dir);
+
+  EXPECT_GE(took, std::chrono::duration<double>(ToneSeconds(tones[0]) + ToneSeconds(tones[1])));
+  // Mono at 48000 frames a second: 96/32 ticks are 7909.2 frames, of which the 200 Hz tone
+  // has 2636.4.
+  ASSERT_EQ(bytes.size(), 2U * 7909);
+  std::vector<std::int16_t> wave(7909);
+  std::memcpy(wave.data(), bytes.data(), bytes.size());
+  EXPECT_EQ(*std::min_element(wave.begin(), wave.end()), -6000);
+  EXPECT_EQ(*std::max_element(wave.begin(), wave.end()), 6000);
+  // Each tone's mean period from its rising edges, in frames: 48000 * period / 1193182.
+  const auto mean_period = [&](std::size_t from, std::size_t to) {
+    std::vector<std::size_t> edges;
+    for (std::size_t i = from + 1; i < to; ++i) {
+      if (wave[i - 1] < 0 && wave[i] >= 0) edges.push_back(i);
+    }
+    if (edges.size() < 2) return 0.0;
+    return static_cast<double>(edges.back() - edges.front()) /
+           static_cast<double>(edges.size() - 1);
+  };
+  EXPECT_NEAR(mean_period(0, 2636), 48000.0 * 5965 / 1193182, 0.5);
+  EXPECT_NEAR(mean_period(2636, 7909), 48000.0 * 596 / 1193182, 0.05);
+}
+
+}  // namespace
+}  // namespace mirelka::console
