@@ -66,7 +66,7 @@ class Renderer {
       false;            // repaint everything, even a fresh screen: the terminal's contents are lost
   Cells shown_{};       // what the terminal shows, valid once painted_
   int sgr_attr_ = -1;   // attribute the terminal's SGR state is set to; -1 the default
-                        // rendition, which every way to -1 sets with a reset
+                        // rendition: no cell is written after -1 without PaintAll's reset
   int cursor_row_ = 0;  // terminal cursor position, 0 when unknown (also after column
   int cursor_column_ = 0;  // 80, where the terminal keeps a pending wrap)
   int cursor_shown_ = -1;  // terminal cursor visibility: 1, 0, or -1 unknown
