@@ -28,8 +28,8 @@ constexpr std::string_view kNoSearchText =
 void ListMatches(const std::string& search_text, const GazetteerOpener& open_gazetteer,
                  TextOutput& out) {
   const std::unique_ptr<ByteSource> file = open_gazetteer();
-  GazetteerReader reader(*file);
   const Matcher matcher(search_text);
+  GazetteerReader reader(*file, matcher, ScanOptionsFromEnvironment());
   while (const std::optional<std::string_view> line = reader.NextMatch(matcher)) {
     out.WriteLine(*line);
   }
