@@ -1,96 +1,138 @@
 #!/usr/bin/env bash
-# Times the gazetteer scan against grep and ripgrep on one generated file, side by side.
+# Times the gazetteer search against grep and ripgrep, whole processes side by side.
 #
-#   bench/compare.sh [-s MEBIBYTES] [-t TEXT] [-B BUILD_DIR] [-m MIRELKA] [-r RUNS]
+#   bench/compare.sh [-s "MEBIBYTES..."] [-B BUILD_DIR] [-m MIRELKA] [-r RUNS] [-t "THREADS..."]
 #
-# The file (1024 MiB by default) is written once to /tmp/mirelka-bench/GEO.### by
-# make_gazetteer and kept for later runs of the same size. Each tool runs RUNS times (3)
-# with a warm page cache; the best wall time and its peak resident memory are shown.
-# The program itself is timed as `mirelka TEXT </dev/null >/dev/null` in the file's
-# directory when a probe run on a tiny gazetteer ends cleanly; scan_driver (the same
-# reader and matcher without the screen) is timed as well.
+# For each file size (1024 and 4096 MiB by default) a gazetteer is written once by
+# make_gazetteer to /tmp/mirelka-bench/SIZE/GEO.### and kept for later runs. With a warm
+# page cache each search runs RUNS times (5) under hyperfine, and the best wall time is
+# shown with the peak resident memory of one more run (/usr/bin/time):
+#   - texts that match nothing, of rare letters and of common letters, and one that
+#     matches 10 lines: `LC_ALL=C grep -c -F -i`, `rg -c -F -i`, and
+#     `mirelka TEXT </dev/null >/dev/null` (its plain output) with MIRELKA_THREADS set to
+#     each of THREADS ("1 2 4 8" by default) and unset (the default);
+#   - a text that matches often, its lines written to a file by each tool;
+#   - the worst case for the matcher: lines of 254 a's and a b, searched for 255 a's, in a
+#     file of the first size (/tmp/mirelka-bench/adversarial), against the rare text.
+# Prints Markdown tables. The machine's load is printed before and after: on a shared
+# machine repeat the run and keep the best.
 set -euo pipefail
 
-size_mib=1024
-text=quakenbr
+sizes="1024 4096"
 build=build
 mirelka=
-runs=3
-while getopts "s:t:B:m:r:h" opt; do
+runs=5
+thread_counts="1 2 4 8"
+while getopts "s:B:m:r:t:h" opt; do
   case $opt in
-    s) size_mib=$OPTARG ;;
-    t) text=$OPTARG ;;
+    s) sizes=$OPTARG ;;
     B) build=$OPTARG ;;
     m) mirelka=$OPTARG ;;
     r) runs=$OPTARG ;;
-    *) sed -n '2,12p' "$0"; exit 2 ;;
+    t) thread_counts=$OPTARG ;;
+    *) sed -n '2,19p' "$0"; exit 2 ;;
   esac
 done
-mirelka=${mirelka:-$build/app/mirelka}
-
-for tool in "$build/bench/make_gazetteer" "$build/bench/scan_driver"; do
-  [[ -x $tool ]] || { echo "missing $tool: build the bench targets in $build" >&2; exit 1; }
-done
+mirelka=$(realpath "${mirelka:-$build/app/mirelka}")
 make_gazetteer=$(realpath "$build/bench/make_gazetteer")
-scan_driver=$(realpath "$build/bench/scan_driver")
+for tool in "$mirelka" "$make_gazetteer" "$(command -v rg)" "$(command -v hyperfine)"; do
+  [[ -x $tool ]] || { echo "missing $tool" >&2; exit 1; }
+done
 
-dir=/tmp/mirelka-bench
-mkdir -p "$dir"
-file=$dir/GEO.###
-want=$((size_mib << 20))
-if [[ ! -f $file ]] || (($(stat -c %s "$file") < want)) || (($(stat -c %s "$file") > want + (1 << 20))); then
-  echo "writing $file ($size_mib MiB)"
-  "$make_gazetteer" "$file" "$size_mib"
-fi
-cat "$file" >/dev/null  # warm the page cache
+root=/tmp/mirelka-bench
+rare=xyzzyq           # rare letters, in no line
+common=steinerne      # common letters, in no line
+few=quakenbr          # 10 lines of the generated file
+often=berg            # about one line in twenty
+adversarial_text=$(printf 'a%.0s' $(seq 255))
 
-# Whether the program runs to its end here: a tiny gazetteer, no terminal, no keys.
-mirelka_works=no
-if [[ -x $mirelka ]]; then
-  mirelka=$(realpath "$mirelka")
-  probe=$(mktemp -d)
-  printf 'Quakenbr\x81ck   52.40\xf8N   7.57\xf8E\r\nBonn\r\n' >"$probe/GEO.###"
-  if (cd "$probe" && timeout 10 "$mirelka" quakenbr </dev/null >/dev/null 2>&1); then
-    mirelka_works=yes
+# Writes the gazetteer of $1 MiB once; prints its directory.
+gazetteer() {
+  local dir=$root/$1 want=$(($1 << 20))
+  mkdir -p "$dir"
+  if [[ ! -f $dir/GEO.### ]] || (($(stat -c %s "$dir/GEO.###") < want)); then
+    "$make_gazetteer" "$dir/GEO.###" "$1" >&2
   fi
-  rm -rf "$probe"
-fi
-
-# Prints "seconds max_rss_kib count" for the best of $runs runs of the command.
-measure() {
-  local best_time= best_rss= count= out
-  for ((i = 0; i < runs; i++)); do
-    out=$(cd "$dir" && { /usr/bin/time -f '%e %M' "$@" 2>/tmp/mirelka-bench/time.txt; } || true)
-    read -r t rss < <(tail -1 /tmp/mirelka-bench/time.txt)
-    count=${out:-"-"}
-    if [[ -z $best_time ]] || awk -v a="$t" -v b="$best_time" 'BEGIN { exit !(a < b) }'; then
-      best_time=$t
-      best_rss=$rss
-    fi
-  done
-  echo "$best_time $best_rss $count"
+  echo "$dir"
 }
 
-declare -A seconds rss counts
-names=(grep rg scan_driver)
-read -r seconds[grep] rss[grep] counts[grep] < <(measure env LC_ALL=C grep -c -F -i "$text" GEO.###)
-read -r seconds[rg] rss[rg] counts[rg] < <(measure rg -c -F -i "$text" GEO.###)
-read -r seconds[scan_driver] rss[scan_driver] counts[scan_driver] < <(measure "$scan_driver" "$text")
-if [[ $mirelka_works == yes ]]; then
-  names+=(mirelka)
-  read -r seconds[mirelka] rss[mirelka] counts[mirelka] < <(measure sh -c \
-    'exec "$0" "$1" </dev/null >/dev/null' "$mirelka" "$text")
-  counts[mirelka]="(screen)"
-fi
+adversarial() {
+  local dir=$root/adversarial want=$(($1 << 20))
+  mkdir -p "$dir"
+  if [[ ! -f $dir/GEO.### ]] || (($(stat -c %s "$dir/GEO.###") != want)); then
+    yes "$(printf 'a%.0s' $(seq 254))b"$'\r' | head -c "$want" >"$dir/GEO.###"
+  fi
+  echo "$dir"
+}
 
-echo
-echo "file: $file, $(stat -c %s "$file") bytes; search text: $text; best of $runs runs"
-echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) CPUs"
-[[ $mirelka_works == yes ]] || echo "mirelka: not timed ($mirelka does not run to its end here)"
-printf '%-12s %9s %9s %9s %12s %8s\n' tool seconds "vs grep" "vs rg" "peak RSS" matches
-for name in "${names[@]}"; do
-  printf '%-12s %9s %9s %9s %9s KiB %8s\n' "$name" "${seconds[$name]}" \
-    "$(awk -v a="${seconds[$name]}" -v b="${seconds[grep]}" 'BEGIN { printf "%.2f", a / b }')" \
-    "$(awk -v a="${seconds[$name]}" -v b="${seconds[rg]}" 'BEGIN { printf "%.2f", a / b }')" \
-    "${rss[$name]}" "${counts[$name]}"
+# Prints "best_seconds peak_rss_kib" for the command, run in directory $1.
+measure() {
+  local dir=$1
+  shift
+  local json
+  json=$(mktemp)
+  (cd "$dir" && hyperfine -N -w 1 -r "$runs" -i --export-json "$json" -- "$(printf '%q ' "$@")" >/dev/null 2>&1)
+  local best
+  best=$(python3 -c 'import json,sys; print("%.3f" % min(json.load(open(sys.argv[1]))["results"][0]["times"]))' "$json")
+  rm -f "$json"
+  local rss
+  rss=$(cd "$dir" && { /usr/bin/time -f '%M' "$@" >/dev/null 2>/tmp/mirelka-bench/rss.txt || true; } && tail -1 /tmp/mirelka-bench/rss.txt)
+  echo "$best $rss"
+}
+
+# One table row per tool for the text $2 in directory $1, the output going to $3.
+rows() {
+  local dir=$1 text=$2 out=$3 base=
+  printf '| %-16s | %8s | %6s | %12s |\n' tool "wall s" "vs rg" "peak RSS KiB"
+  printf '|%s|%s|%s|%s|\n' "------------------" "---------:" "-------:" "-------------:"
+  local grep_args=(-c -F -i) rg_args=(-c -F -i)
+  [[ $out == /dev/null ]] || { grep_args=(-F -i); rg_args=(-F -i); }
+  local r_grep r_rg
+  r_grep=$(measure "$dir" sh -c 'LC_ALL=C exec grep "$@" GEO.### >'"$out" grep "${grep_args[@]}" "$text")
+  r_rg=$(measure "$dir" sh -c 'exec rg "$@" GEO.### >'"$out" rg "${rg_args[@]}" "$text")
+  base=${r_rg%% *}
+  for entry in "grep|$r_grep" "rg|$r_rg"; do
+    local name=${entry%%|*} result=${entry#*|}
+    printf '| %-16s | %8s | %6s | %12s |\n' "$name" "${result%% *}" \
+      "$(awk -v a="${result%% *}" -v b="$base" 'BEGIN { printf "%.2f", a / b }')" "${result##* }"
+  done
+  for t in $thread_counts default; do
+    local env_args=(env -u MIRELKA_THREADS)
+    [[ $t == default ]] || env_args=(env "MIRELKA_THREADS=$t")
+    local result
+    result=$(measure "$dir" sh -c 'exec "$@" </dev/null >'"$out" mirelka "${env_args[@]}" "$mirelka" "$text")
+    printf '| %-16s | %8s | %6s | %12s |\n' "mirelka, $t" "${result%% *}" \
+      "$(awk -v a="${result%% *}" -v b="$base" 'BEGIN { printf "%.2f", a / b }')" "${result##* }"
+  done
+}
+
+echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) CPUs;" \
+  "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "best of $runs runs (hyperfine), peak RSS of one more run; page cache warm"
+first_size=${sizes%% *}
+for size in $sizes; do
+  dir=$(gazetteer "$size")
+  cat "$dir/GEO.###" >/dev/null
+  echo
+  echo "### $size MiB ($(stat -c %s "$dir/GEO.###") bytes)"
+  for entry in "rare letters, no match|$rare" "common letters, no match|$common" \
+               "10 matching lines|$few"; do
+    echo
+    echo "text \"${entry#*|}\" (${entry%%|*}):"
+    echo
+    rows "$dir" "${entry#*|}" /dev/null
+  done
+  echo
+  echo "text \"$often\" (matches often; lines written to a file, $(cd "$dir" && LC_ALL=C grep -c -F -i "$often" GEO.###) lines):"
+  echo
+  rows "$dir" "$often" "$root/out.txt"
 done
+
+dir=$(adversarial "$first_size")
+cat "$dir/GEO.###" >/dev/null
+echo
+echo "### worst case for the matcher: $first_size MiB of 254 a's and a b per line, 255 a's searched"
+echo
+rows "$dir" "$adversarial_text" /dev/null
+echo
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
