@@ -9,8 +9,9 @@
 # shown with the peak resident memory of one more run (/usr/bin/time):
 #   - texts that match nothing, of rare letters and of common letters, and one that
 #     matches 10 lines: `LC_ALL=C grep -c -F -i`, `rg -c -F -i`, and
-#     `mirelka TEXT </dev/null >/dev/null` (its plain output) with MIRELKA_THREADS set to
-#     each of THREADS ("1 2 4 8" by default) and unset (the default);
+#     `mirelka TEXT </dev/null` (its plain output, the matching lines) with
+#     MIRELKA_THREADS set to each of THREADS ("1 2 4 8" by default) and unset (the
+#     default), each writing to a file;
 #   - a text that matches often, its lines written to a file by each tool;
 #   - the worst case for the matcher: lines of 254 a's and a b, searched for 255 a's, in a
 #     file of the first size (/tmp/mirelka-bench/adversarial), against the rare text.
@@ -85,8 +86,10 @@ rows() {
   local dir=$1 text=$2 out=$3 base=
   printf '| %-16s | %8s | %6s | %12s |\n' tool "wall s" "vs rg" "peak RSS KiB"
   printf '|%s|%s|%s|%s|\n' "------------------" "---------:" "-------:" "-------------:"
+  # Counts, or with $4 the lines. (Never to /dev/null: GNU grep then stops at the first
+  # match, as -q does.)
   local grep_args=(-c -F -i) rg_args=(-c -F -i)
-  [[ $out == /dev/null ]] || { grep_args=(-F -i); rg_args=(-F -i); }
+  [[ ${4:-} != lines ]] || { grep_args=(-F -i); rg_args=(-F -i); }
   local r_grep r_rg
   r_grep=$(measure "$dir" sh -c 'LC_ALL=C exec grep "$@" GEO.### >'"$out" grep "${grep_args[@]}" "$text")
   r_rg=$(measure "$dir" sh -c 'exec rg "$@" GEO.### >'"$out" rg "${rg_args[@]}" "$text")
@@ -120,12 +123,12 @@ for size in $sizes; do
     echo
     echo "text \"${entry#*|}\" (${entry%%|*}):"
     echo
-    rows "$dir" "${entry#*|}" /dev/null
+    rows "$dir" "${entry#*|}" "$root/count.txt"
   done
   echo
   echo "text \"$often\" (matches often; lines written to a file, $(cd "$dir" && LC_ALL=C grep -c -F -i "$often" GEO.###) lines):"
   echo
-  rows "$dir" "$often" "$root/out.txt"
+  rows "$dir" "$often" "$root/out.txt" lines
 done
 
 dir=$(adversarial "$first_size")
@@ -133,6 +136,6 @@ cat "$dir/GEO.###" >/dev/null
 echo
 echo "### worst case for the matcher: $first_size MiB of 254 a's and a b per line, 255 a's searched"
 echo
-rows "$dir" "$adversarial_text" /dev/null
+rows "$dir" "$adversarial_text" "$root/count.txt"
 echo
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
