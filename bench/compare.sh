@@ -7,8 +7,8 @@
 # make_gazetteer to /tmp/mirelka-bench/SIZE/GEO.### and kept for later runs. With a warm
 # page cache each search runs RUNS times (5) under hyperfine, and the best wall time is
 # shown with the peak resident memory of one more run (/usr/bin/time):
-#   - texts that match nothing, of rare letters and of common letters, and one that
-#     matches 10 lines: `LC_ALL=C grep -c -F -i`, `rg -c -F -i`, and
+#   - texts that match nothing, of rare letters and of common letters, and a rare place
+#     (10 lines of 1 GiB): `LC_ALL=C grep -c -F -i`, `rg -c -F -i`, and
 #     `mirelka TEXT </dev/null` (its plain output, the matching lines) with
 #     MIRELKA_THREADS set to each of THREADS ("1 2 4 8" by default) and unset (the
 #     default), each writing to a file;
@@ -43,7 +43,7 @@ done
 root=/tmp/mirelka-bench
 rare=xyzzyq           # rare letters, in no line
 common=steinerne      # common letters, in no line
-few=quakenbr          # 10 lines of the generated file
+few=quakenbr          # one line in 2,000,000
 often=berg            # about one line in twenty
 adversarial_text=$(printf 'a%.0s' $(seq 255))
 
@@ -118,15 +118,14 @@ for size in $sizes; do
   cat "$dir/GEO.###" >/dev/null
   echo
   echo "### $size MiB ($(stat -c %s "$dir/GEO.###") bytes)"
-  for entry in "rare letters, no match|$rare" "common letters, no match|$common" \
-               "10 matching lines|$few"; do
+  for entry in "rare letters|$rare" "common letters|$common" "a rare place|$few"; do
     echo
-    echo "text \"${entry#*|}\" (${entry%%|*}):"
+    echo "text \"${entry#*|}\" (${entry%%|*}; $(cd "$dir" && rg -c -F -i "${entry#*|}" GEO.### || echo 0) lines):"
     echo
     rows "$dir" "${entry#*|}" "$root/count.txt"
   done
   echo
-  echo "text \"$often\" (matches often; lines written to a file, $(cd "$dir" && LC_ALL=C grep -c -F -i "$often" GEO.###) lines):"
+  echo "text \"$often\" (matches often; lines written to a file, $(cd "$dir" && rg -c -F -i "$often" GEO.###) lines):"
   echo
   rows "$dir" "$often" "$root/out.txt" lines
 done
