@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "console/quiet_thread.hpp"
+
 namespace mirelka::console {
 
 namespace {
@@ -12,7 +14,8 @@ constexpr auto kIdleTime = std::chrono::microseconds(2 * 54925);
 }  // namespace
 
 TonePlayer::TonePlayer(std::unique_ptr<ToneSink> sink) : sink_(std::move(sink)) {
-  thread_ = std::thread([this] { Run(); });
+  // Quiet: a break signal handled on this thread could run beside the main thread's.
+  thread_ = StartQuietThread([this] { Run(); });
 }
 
 TonePlayer::~TonePlayer() {

@@ -7,6 +7,7 @@
 #include "console/console.hpp"
 #include "console/number_text.hpp"
 #include "console/program_exit.hpp"
+#include "console/signal_watch.hpp"
 #include "console/terminal.hpp"
 #include "console/tone_player.hpp"
 #include "lookup/command_line.hpp"
@@ -70,7 +71,15 @@ int RunProgram(int argc, const char* const* argv) {
   // The end: queued tones finish, then the terminal is given back with the last screen
   // on display.
   console.DrainTones();
-  terminal->Finish(console.screen());
+  {
+    // No signal handler cuts into the hand-back; a signal sent meanwhile is taken right
+    // after it (by then with its default action: it ends the process).
+    const console::SignalWatch::HandBack hand_back;
+    terminal->Finish(console.screen());
+  }
+  // A break signal from outside ended the run or came while it ended: with the terminal
+  // back, the program ends by that signal, so that whoever sent it sees it worked.
+  console::SignalWatch::EndByReceivedBreakSignal();
   return status;
 }
 

@@ -230,6 +230,14 @@ void PtyProcess::Signal(int number) {
   if (!status_) kill(pid_, number);
 }
 
+void PtyProcess::SignalBurst(int number, int count) {
+  if (status_) return;
+  // Until reaped the process stays a zombie, so its number cannot be taken by another.
+  for (int i = 0; i < count; ++i) {
+    if (kill(pid_, number) != 0) return;
+  }
+}
+
 void PtyProcess::Resize(int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);

@@ -57,6 +57,9 @@ class PtyProcess {
 
   void Send(std::string_view bytes);
   void Signal(int number);
+  // Sends `count` signals back to back, as fast as kill() goes; stops early once the
+  // program has gone.
+  void SignalBurst(int number, int count);
   // Changes the window size; the program gets SIGWINCH.
   void Resize(int rows, int columns);
   // Waits for the end, reading the output meanwhile: the exit status, or 128 + the
