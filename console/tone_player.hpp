@@ -24,19 +24,31 @@ class TonePlayer {
   TonePlayer& operator=(const TonePlayer&) = delete;
 
   // Appends a tone and returns without waiting for it to sound; waits for room while
-  // 256 tones are queued.
+  // 256 tones are queued. Where nobody can hear the tones, drops it at once.
   void Play(const Tone& tone);
   // True when Play would have to wait for room.
   bool Full() const;
   // Silences the speaker at once and drops every queued tone.
   void Silence();
+  // Drops every queued tone; the one sounding now plays to its end.
+  void DropQueued();
   // Waits until the queue is empty and the last tone has been heard.
   void Drain();
+  // Does not wait: true once the queue is empty and the last tone has been heard. Until
+  // the next Play the player then gives the sound device back without its idle time.
+  bool Drained();
+  // For waiting on the player beside other things: readable after the player has taken
+  // a tone from the queue or finished sounding; TakeChange makes it unreadable again.
+  // Take the change before looking at Full or Drained, then wait.
+  int ChangeFd() const { return change_fd_; }
+  void TakeChange();
 
  private:
   void Run();
   // Calls the sink's Finish with the lock given up; the speaker is silent afterwards.
   void FinishSink(std::unique_lock<std::mutex>& lock);
+  // The queue shrank or the sink finished: notify both kinds of waiter.
+  void Changed();
 
   std::unique_ptr<ToneSink> sink_;
   mutable std::mutex mutex_;
@@ -50,13 +62,14 @@ class TonePlayer {
   bool cut_pending_ = false;
   bool drain_waiting_ = false;  // Drain waits: finish at once instead of after the idle time
   bool stopping_ = false;
+  int change_fd_ = -1;  // an eventfd: written by the player, read by TakeChange
   std::thread thread_;
 };
 
 // The sink for this machine: the sound device through ALSA when one can be opened,
-// otherwise silence that keeps the tones' timing. Never fails, never prints.
+// otherwise silence: tones dropped at once. Never fails, never prints.
 std::unique_ptr<ToneSink> OpenDefaultToneSink();
-// Silence that keeps the tones' timing.
+// Silence that keeps the tones' timing (for tests and where a clock must be kept).
 std::unique_ptr<ToneSink> MakeSilentToneSink();
 
 }  // namespace mirelka::console

@@ -21,6 +21,9 @@ class ToneSink {
   virtual void Finish() = 0;
   // Any thread: cut the tone that is sounding and drop what the device holds.
   virtual void Interrupt() = 0;
+  // Any thread: true once nobody can hear the tones (no sound device could be opened).
+  // Tones are then dropped at once and take no time.
+  virtual bool Silent() const { return false; }
 };
 
 }  // namespace mirelka::console

@@ -61,7 +61,7 @@ class SignalStorm : public ::testing::TestWithParam<StormCase> {
     if (GetParam().place == Place::kScan) {
       // Long enough that the storm meets the scan: some megabytes without a match.
       const std::string filler(70, 'x');
-      for (int i = 0; i < 100000; ++i) lines += filler + "\r\n";
+      for (int i = 0; i < 300000; ++i) lines += filler + "\r\n";
     }
     for (int i = 0; i < 25; ++i) lines += "Bonn " + std::to_string(i) + "\r\n";
     dir_.WriteFile("GEO.###", lines);
