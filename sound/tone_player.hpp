@@ -10,38 +10,37 @@
 #include <thread>
 
 #include "console/tone.hpp"
-#include "console/tone_sink.hpp"
+#include "console/tone_output.hpp"
+#include "sound/tone_sink.hpp"
 
 namespace mirelka::console {
 
 inline constexpr std::size_t kToneQueueSize = 256;
 
-class TonePlayer {
+class TonePlayer final : public ToneOutput {
  public:
   explicit TonePlayer(std::unique_ptr<ToneSink> sink);
-  ~TonePlayer();  // stops at once (silencing); call Drain first for a graceful end
+  ~TonePlayer() override;  // stops at once (silencing); call Drain first for a graceful end
   TonePlayer(const TonePlayer&) = delete;
   TonePlayer& operator=(const TonePlayer&) = delete;
 
   // Appends a tone and returns without waiting for it to sound; waits for room while
   // 256 tones are queued. Where nobody can hear the tones, drops it at once.
-  void Play(const Tone& tone);
+  void Play(const Tone& tone) override;
   // True when Play would have to wait for room.
-  bool Full() const;
+  bool Full() const override;
   // Silences the speaker at once and drops every queued tone.
-  void Silence();
+  void Silence() override;
   // Drops every queued tone; the one sounding now plays to its end.
-  void DropQueued();
+  void DropQueued() override;
   // Waits until the queue is empty and the last tone has been heard.
-  void Drain();
+  void Drain() override;
   // Does not wait: true once the queue is empty and the last tone has been heard. Until
   // the next Play the player then gives the sound device back without its idle time.
-  bool Drained();
-  // For waiting on the player beside other things: readable after the player has taken
-  // a tone from the queue or finished sounding; TakeChange makes it unreadable again.
-  // Take the change before looking at Full or Drained, then wait.
-  int ChangeFd() const { return change_fd_; }
-  void TakeChange();
+  bool Drained() override;
+  // Readable after the player has taken a tone from the queue or finished sounding.
+  int ChangeFd() const override { return change_fd_; }
+  void TakeChange() override;
 
  private:
   void Run();
@@ -65,11 +64,5 @@ class TonePlayer {
   int change_fd_ = -1;  // an eventfd: written by the player, read by TakeChange
   std::thread thread_;
 };
-
-// The sink for this machine: the sound device through ALSA when one can be opened,
-// otherwise silence: tones dropped at once. Never fails, never prints.
-std::unique_ptr<ToneSink> OpenDefaultToneSink();
-// Silence that keeps the tones' timing (for tests and where a clock must be kept).
-std::unique_ptr<ToneSink> MakeSilentToneSink();
 
 }  // namespace mirelka::console

@@ -1,6 +1,8 @@
 // Where tones are sounded: the sound device, or silence that keeps the timing.
 #pragma once
 
+#include <memory>
+
 #include "console/tone.hpp"
 
 namespace mirelka::console {
@@ -25,5 +27,12 @@ class ToneSink {
   // Tones are then dropped at once and take no time.
   virtual bool Silent() const { return false; }
 };
+
+// The sink for this machine: the sound device through ALSA when one can be opened,
+// otherwise silence: tones dropped at once. Never fails, never prints. Defined in
+// alsa_sink.cpp.
+std::unique_ptr<ToneSink> OpenDefaultToneSink();
+// Silence that keeps the tones' timing (tests use it). Defined in silent_sink.cpp.
+std::unique_ptr<ToneSink> MakeSilentToneSink();
 
 }  // namespace mirelka::console
