@@ -11,9 +11,10 @@
 
 namespace mirelka::lookup {
 
-// Opens the gazetteer; the real one opens "GEO.###" in the current directory.
+// Opens the gazetteer; the real one opens "GEO.###" in the current directory, and waits
+// for a file that keeps it waiting through the console, which watches the keyboard.
 using GazetteerOpener = std::function<std::unique_ptr<ByteSource>()>;
-GazetteerOpener RealGazetteer();
+GazetteerOpener RealGazetteer(console::Console& console);
 
 // Runs one lookup from `command_line_text` to the last key; ends through EndProgram.
 [[noreturn]] void RunLookup(console::Console& console, const std::string& command_line_text,

@@ -200,6 +200,11 @@ class TypeAheadDevice : public ConsoleDevice {
 
   void Present(const Screen&, bool) override {}
   InputNews WaitInput(std::deque<Key>& keys) override { return PollInput(keys); }
+  InputNews WaitInputOr(int, std::deque<Key>& keys, bool) override {
+    InputNews news = PollInput(keys);
+    news.ready = true;
+    return news;
+  }
   InputNews PollInput(std::deque<Key>& keys) override {
     keys.insert(keys.end(), typed.begin(), typed.end());
     typed.clear();
