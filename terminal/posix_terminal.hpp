@@ -97,8 +97,8 @@ class PosixTerminal final : public Terminal {
   Renderer renderer_;
   KeyDecoder decoder_;
   StartupReplies replies_;
-  std::deque<Key> typed_;  // decoded, not yet handed to the console
-  InputNews news_;         // likewise
+  std::deque<Key> typed_;        // decoded, not yet handed to the console
+  InputNews news_;               // likewise
   bool input_end_told_ = false;  // WaitInputOr has reported the input end once
   Clock::time_point last_byte_{};
   Clock::time_point last_look_{};
