@@ -198,6 +198,17 @@ TEST_F(TerminalEndToEnd, StartupAnswersAndTypedAheadKeys) {
   EXPECT_FALSE(screen.CursorVisible());
 }
 
+TEST_F(TerminalEndToEnd, CursorComesBackVisibleWhereTheTerminalDoesNotTell) {
+  // As tmux 3.3a answers: the position, but not the cursor's visibility.
+  PtyProcess program(Options());
+  ASSERT_TRUE(program.WaitForOutput("\x1b[6n"));
+  program.Send("\x1b[12;40R");
+  ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET"));
+  program.Send("q");
+  ExpectCleanEnd(program, 0);
+  EXPECT_TRUE(Replayed(program.Output()).CursorVisible());
+}
+
 TEST_F(TerminalEndToEnd, EnterTypedBeforeRawModeStartsTheSearch) {
   // Typed while the terminal was still cooked: its ICRNL has already made the Enter an LF.
   PtyOptions options = Options({});
