@@ -48,11 +48,12 @@ bool IsOwnTerminal(int fd, const struct stat& status) {
 
 GazetteerFile::GazetteerFile(WaitReadable wait_readable) {
   // Read-only, never created, no controlling terminal taken over even if the name is a
-  // device; the descriptor does not leak into other programs. Without waiting: opening a
-  // FIFO would wait for a writer, with the keyboard unwatched.
+  // device; the descriptor does not leak into other programs. With a waiter, without
+  // waiting: opening a FIFO would wait for a writer, with the keyboard unwatched.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait_readable ? O_NONBLOCK : 0);
   int fd = -1;
   do {
-    fd = ::open(kGazetteerName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd = ::open(kGazetteerName, flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) RaiseFailure(FailureForErrno(errno), site::kOpenGazetteer);
   struct stat status {};
@@ -62,11 +63,10 @@ GazetteerFile::GazetteerFile(WaitReadable wait_readable) {
   if (IsOwnTerminal(fd, status)) {
     CloseAndRaise(fd, FailureForSystemError(kOwnTerminalSystemError));
   }
-  if (S_ISREG(status.st_mode) || !wait_readable) {
-    // Reads of a regular file do not wait for anyone: they go straight on, as they
-    // always did (and without a waiter, so does every other file).
+  if (wait_readable && S_ISREG(status.st_mode)) {
+    // Reads of a regular file do not wait for anyone: they go straight on, as ever.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  } else {
+  } else if (wait_readable) {
     wait_readable_ = std::move(wait_readable);
   }
   fd_ = fd;

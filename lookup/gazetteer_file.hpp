@@ -26,7 +26,7 @@ class GazetteerFile final : public ByteSource {
   // OpenGazetteer: opens the file or raises 53, 75, 76, 67, ... by the system error; the
   // program's own terminal is failure 70. A regular file is read straight away; anything
   // else is opened without waiting (a FIFO without a writer too) and every read waits in
-  // `wait_readable` first (without one, reads wait in read(2) itself).
+  // `wait_readable` first. Without a waiter, open and read wait in the kernel.
   explicit GazetteerFile(WaitReadable wait_readable = {});
   ~GazetteerFile() override;  // CloseGazetteer
   GazetteerFile(const GazetteerFile&) = delete;

@@ -313,6 +313,14 @@ SignalWatch::HandBack::HandBack() {
   pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
 }
 
-SignalWatch::HandBack::~HandBack() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+SignalWatch::HandBack::~HandBack() {
+  // A SIGQUIT sent meanwhile now meets its default action, which would write a core file.
+  sigset_t pending;
+  if (sigpending(&pending) == 0 && sigismember(&pending, SIGQUIT) == 1) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 }  // namespace mirelka::console
