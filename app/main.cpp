@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   {
     // The terminal is given back with the last screen on display. No signal handler cuts
     // into it; a signal sent meanwhile is taken right after, with its default action.
-    const console::SignalWatch::HandBack hand_back;
+    const console::SignalWatch::HoldSignals held;
     terminal->Finish(console.screen());
   }
   // A break signal from outside ended the run or came while it ended: with the terminal

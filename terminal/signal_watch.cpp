@@ -279,7 +279,10 @@ void SignalWatch::Restore() {
 
 void SignalWatch::ArmTerminalRestore(int in_fd, const termios& saved, int out_fd,
                                      std::string_view bytes) {
-  // Taken as if for a restore, so that no handler reads the data half changed.
+  // Taken as if for a restore, so that no handler reads the data half changed; and with
+  // the signals held off meanwhile, since a handler on this very thread would wait for
+  // the change for ever.
+  const HoldSignals held;
   for (int expected = g_restore.load();;) {
     if (expected != kRestoring && g_restore.compare_exchange_weak(expected, kRestoring)) break;
     if (expected == kRestoring) {
@@ -301,19 +304,17 @@ void SignalWatch::DisarmTerminalRestore() {
   g_restore.compare_exchange_strong(expected, kNothingOwed);
 }
 
-int SignalWatch::ReceivedBreakSignal() { return g_break_signal.load(); }
-
 void SignalWatch::EndByReceivedBreakSignal() {
   const int number = g_break_signal.load();
   if (number != 0) DieBy(number);
 }
 
-SignalWatch::HandBack::HandBack() {
+SignalWatch::HoldSignals::HoldSignals() {
   const sigset_t blocked = AsynchronousSignals();
   pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
 }
 
-SignalWatch::HandBack::~HandBack() {
+SignalWatch::HoldSignals::~HoldSignals() {
   // A SIGQUIT sent meanwhile now meets its default action, which would write a core file.
   sigset_t pending;
   if (sigpending(&pending) == 0 && sigismember(&pending, SIGQUIT) == 1) {

@@ -46,22 +46,21 @@ class SignalWatch {
                                  std::string_view bytes);
   static void DisarmTerminalRestore();
 
-  // The first break signal received since the watch was put in place, 0 if none.
-  static int ReceivedBreakSignal();
   // After the terminal has been given back: if a break signal was received, ends the
   // process by it with its default action (a shell sees 128 + its number). Returns
   // otherwise.
   static void EndByReceivedBreakSignal();
 
   // Holds every asynchronous signal off the calling thread while it lives: for the main
-  // thread's own hand-back of the terminal, which no handler may then cut into. Signals
-  // sent meanwhile are delivered when it ends, to the handlers in place then.
-  class HandBack {
+  // thread's own hand-back of the terminal, which no handler may then cut into, and for a
+  // change of what a handler would give back. Signals sent meanwhile are delivered when
+  // it ends, to the handlers (or default actions) in place then.
+  class HoldSignals {
    public:
-    HandBack();
-    ~HandBack();
-    HandBack(const HandBack&) = delete;
-    HandBack& operator=(const HandBack&) = delete;
+    HoldSignals();
+    ~HoldSignals();
+    HoldSignals(const HoldSignals&) = delete;
+    HoldSignals& operator=(const HoldSignals&) = delete;
 
    private:
     sigset_t previous_;
