@@ -1,12 +1,34 @@
-// mirelka: a place-name lookup for the terminal; wires the console to the terminal and sound.
+// mirelka: a place-name lookup for the terminal; picks the screen, the plain output or the
+// usage, and wires the console to the terminal and sound.
+#include <unistd.h>
+
+#include <optional>
+
 #include "console/console.hpp"
+#include "lookup/plain_lookup.hpp"
 #include "lookup/program_run.hpp"
+#include "lookup/usage.hpp"
 #include "sound/tone_player.hpp"
+#include "terminal/locale_encoding.hpp"
 #include "terminal/signal_watch.hpp"
+#include "terminal/standard_streams.hpp"
 #include "terminal/terminal.hpp"
 
 int main(int argc, char** argv) {
   using namespace mirelka;
+  if (const std::optional<lookup::Information> asked = lookup::RequestedInformation(argc, argv)) {
+    return lookup::ShowInformation(*asked, MIRELKA_VERSION, STDOUT_FILENO, STDERR_FILENO,
+                                   console::LocaleIsUtf8());
+  }
+  // The screen needs a terminal to be seen on; anywhere else the matches are plain lines,
+  // and the terminal (if there is one on the input) is left alone.
+  if (isatty(STDOUT_FILENO) != 1) {
+    console::OpenMissingStandardStreams();
+    lookup::PlainStreams streams;
+    streams.utf8 = console::LocaleIsUtf8();
+    return lookup::RunPlainLookup(argc, argv, lookup::RealGazetteer(), streams);
+  }
+
   // The terminal installs its signal handlers before raw mode and gives everything back
   // in its destructor; the player's thread is stopped by its own.
   const auto terminal = console::Terminal::Open();
@@ -19,7 +41,7 @@ int main(int argc, char** argv) {
     // The terminal is given back with the last screen on display. No signal handler cuts
     // into it; a signal sent meanwhile is taken right after, with its default action.
     const console::SignalWatch::HoldSignals held;
-    terminal->Finish(console.screen());
+    terminal->Finish();
   }
   // A break signal from outside ended the run or came while it ended: with the terminal
   // back, the program ends by that signal, so that whoever sent it sees it worked.

@@ -69,6 +69,10 @@ std::int16_t ListMatches(console::Console& console, const std::string& search_te
 
 }  // namespace
 
+GazetteerOpener RealGazetteer() {
+  return [] { return std::make_unique<GazetteerFile>(); };
+}
+
 GazetteerOpener RealGazetteer(console::Console& console) {
   return [&console] {
     return std::make_unique<GazetteerFile>([&console](int fd) { console.WaitReadable(fd); });

@@ -11,10 +11,13 @@
 
 namespace mirelka::lookup {
 
-// Opens the gazetteer; the real one opens "GEO.###" in the current directory, and waits
-// for a file that keeps it waiting through the console, which watches the keyboard.
+// Opens the gazetteer; the real one opens "GEO.###" in the current directory. On the
+// screen, a file that keeps the reader waiting (a pipe, a terminal) is waited for through
+// the console, which watches the keyboard; without one (plain output, no keyboard) the
+// waits are the kernel's.
 using GazetteerOpener = std::function<std::unique_ptr<ByteSource>()>;
 GazetteerOpener RealGazetteer(console::Console& console);
+GazetteerOpener RealGazetteer();
 
 // Runs one lookup from `command_line_text` to the last key; ends through EndProgram.
 [[noreturn]] void RunLookup(console::Console& console, const std::string& command_line_text,

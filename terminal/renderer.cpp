@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <string_view>
 
 #include "console/cp437.hpp"
 #include "terminal/sgr.hpp"
@@ -10,6 +11,10 @@
 namespace mirelka::console {
 
 namespace {
+
+// NEL (ESC E): column 1 of the next row, scrolling at the bottom of the terminal.
+constexpr std::string_view kNextLine = "\033E";
+constexpr std::string_view kBottomRow = "\x1b[25;1H";
 
 // A gap of unchanged cells longer than the longest CUP ("\e[25;80H") is never cheaper
 // to rewrite.
@@ -84,13 +89,28 @@ void Renderer::Render(const Screen& screen, bool cursor_visible, std::string& ou
   SetVisibility(cursor_visible, out);
 }
 
-void Renderer::Finish(const Screen& screen, bool cursor_visible, std::string& out) {
-  out += "\x1b[0m";
-  sgr_attr_ = -1;
-  if (painted_) MoveTo(screen.Row(), screen.Column(), out);
+std::string Renderer::EndBytes(bool cursor_visible) const {
+  std::string end = "\x1b[0m";
+  if (painted_) {
+    // Wherever the console cursor stands (inside the prompt window, on the row below the
+    // page-full prompt, after a failure report), the shell's next line comes below
+    // everything the screen shows.
+    end += kBottomRow;
+    end += kNextLine;
+  } else if (text_written_) {
+    end += kNextLine;
+  }
   // The end always states the visibility: whatever happened, the terminal is left as asked.
-  cursor_shown_ = -1;
-  SetVisibility(cursor_visible, out);
+  end += cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
+  return end;
+}
+
+void Renderer::Finish(bool cursor_visible, std::string& out) {
+  out += EndBytes(cursor_visible);
+  sgr_attr_ = -1;
+  cursor_row_ = 0;
+  cursor_column_ = 0;
+  cursor_shown_ = cursor_visible ? 1 : 0;
 }
 
 void Renderer::PaintChanges(const Screen& screen, std::string& out) {
@@ -117,6 +137,7 @@ void Renderer::PaintAll(const Screen& screen, std::string& out) {
   for (int row = 1; row <= kRows; ++row) PaintRow(screen, row, all, out);
   painted_ = true;
   invalidated_ = false;
+  text_written_ = false;  // cleared with the rest
 }
 
 void Renderer::PaintRow(const Screen& screen, int row, bool all, std::string& out) {

@@ -5,7 +5,7 @@
 // The 80x25 cells occupy the top left of the terminal, which may be larger; every
 // position is an absolute CUP. Output uses only CUP ("\e[r;cH", "\e[H"), SGR (the colour
 // mode's, sgr.hpp, and the reset "\e[0m"), ED ("\e[2J"), cursor visibility ("\e[?25h",
-// "\e[?25l") and glyph text.
+// "\e[?25l"), glyph text, and at the end one NEL ("\eE").
 #pragma once
 
 #include <cstdint>
@@ -34,9 +34,20 @@ class Renderer {
   void Invalidate();
   // Whether anything has been painted yet.
   bool Painted() const { return painted_; }
-  // Appends the bytes of the end: attributes reset and the terminal's cursor put at the
-  // console cursor (where a painted screen is), shown or hidden as `cursor_visible`.
-  void Finish(const Screen& screen, bool cursor_visible, std::string& out);
+  // Something other than cells was written at the terminal's cursor (the small-window
+  // message); until a paint clears it, the end puts a line end after it.
+  void NoteTextWritten() { text_written_ = true; }
+
+  // The bytes of the end, which hand the terminal back to the shell: attributes reset, so
+  // that the shell writes in the terminal's default colours; below a painted screen the
+  // cursor at column 1 of a fresh line under the 80x25 cells (a NEL from row 25 goes to
+  // row 26, and on a terminal of only 25 rows scrolls the screen up by one row), after
+  // other text of ours at the start of the next line, and otherwise left where it is; the
+  // cursor shown or hidden as `cursor_visible`. The shell's prompt never lands inside the
+  // program's text.
+  std::string EndBytes(bool cursor_visible) const;
+  // Appends EndBytes; afterwards the terminal's state counts as unknown.
+  void Finish(bool cursor_visible, std::string& out);
 
  private:
   void PaintAll(const Screen& screen, std::string& out);
@@ -62,6 +73,7 @@ class Renderer {
   bool utf8_;
   ColourMode mode_;
   bool painted_ = false;
+  bool text_written_ = false;  // other text of ours on display, the cursor after it
   bool invalidated_ =
       false;            // repaint everything, even a fresh screen: the terminal's contents are lost
   Cells shown_{};       // what the terminal shows, valid once painted_

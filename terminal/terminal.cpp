@@ -43,11 +43,11 @@ PosixTerminal::~PosixTerminal() {
   signals_.Restore();
 }
 
-void PosixTerminal::Finish(const Screen& screen) {
+void PosixTerminal::Finish() {
   if (finished_) return;
   finished_ = true;
   out_.clear();
-  renderer_.Finish(screen, found_visible_, out_);
+  renderer_.Finish(found_visible_, out_);
   Write(out_);
   GiveBackSettings();
   signals_.Restore();

@@ -2,7 +2,8 @@
 """Acceptance tests in a real terminal: mirelka runs in a private tmux server of 80x25,
 keys are pressed with send-keys, and every check reads the screen as a person sees it
 (characters and colours through capture-pane -e). Also checks the exit status and that
-the terminal settings (stty -g) are the same after the program as before.
+the terminal settings (stty -g) are the same after the program as before, and that what
+the shell writes next starts on a line of its own below the screen, overwriting nothing.
 
 Every test runs in each colour mode, chosen the way a user's terminal would choose it:
 24-bit colour (RGB on, COLORTERM=truecolor), 256 colours (TERM=xterm-256color), 16
@@ -86,11 +87,12 @@ class Screen:
     """The pane as rows of (character, pc_foreground, pc_background, bold, reverse), with
     the raw colour parameters of each cell and the kinds of SGR parameters seen."""
 
-    def __init__(self, captured: str):
+    def __init__(self, captured: str, height=25):
         self.rows = []
+        self.height = height
         self.forms = set()
         state = self._reset()
-        for text in captured.split("\n")[:25]:
+        for text in captured.split("\n")[:height]:
             row = []
             pos = 0
             while pos < len(text):
@@ -105,7 +107,7 @@ class Screen:
             while len(row) < 80:
                 row.append((" ",) + self._reset())
             self.rows.append(row)
-        while len(self.rows) < 25:
+        while len(self.rows) < height:
             self.rows.append([(" ",) + self._reset()] * 80)
 
     @staticmethod
@@ -187,18 +189,23 @@ class Screen:
 
 
 class Session:
-    """One private tmux server with one 80x25 pane running a shell command, its terminal
-    and environment set up for one colour mode."""
+    """One private tmux server with one 80x25 pane (or a taller one) running a shell
+    command, its terminal and environment set up for one colour mode."""
 
     def __init__(self, workdir, args, mode="16", env=None, shows=None, width=80, height=25):
         """`env` is added to the mode's environment; `shows` is the mode whose SGR forms
         the program must use (the environment's own mode unless a setting forces one)."""
         self.socket = "mirelka-acceptance-%d-%d" % (os.getpid(), time.monotonic_ns())
+        self.height = height
         self.workdir = workdir
         self.shows = shows or mode
         self.status = os.path.join(workdir, "status")
         self.before = os.path.join(workdir, "stty.before")
         self.after = os.path.join(workdir, "stty.after")
+        # A session before this one in the same directory leaves its files behind.
+        for name in (self.status, self.before, self.after):
+            if os.path.exists(name):
+                os.remove(name)
         setup = MODES[mode]
         self.config = os.path.join(workdir, "tmux.conf")
         with open(self.config, "w") as config:
@@ -207,9 +214,11 @@ class Session:
             if setup["rgb"]:
                 config.write("set -as terminal-overrides ',*:RGB'\n")
         quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in [BINARY] + args)
+        # After the program, a stand-in for the shell's prompt, written as a shell would.
         script = (
             f"stty -g > {self.before}; {quoted}; echo $? > {self.status}.tmp; "
-            f"stty -g > {self.after}; mv {self.status}.tmp {self.status}; sleep 30"
+            f"stty -g > {self.after}; mv {self.status}.tmp {self.status}; "
+            f"printf '{SHELL_PROMPT}'; sleep 30"
         )
         session_env = {k: v for k, v in os.environ.items() if k not in COLOUR_VARIABLES}
         session_env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
@@ -227,7 +236,7 @@ class Session:
         ).stdout.decode("utf-8", "replace")
 
     def screen(self):
-        screen = Screen(self.tmux("capture-pane", "-p", "-e", "-N"))
+        screen = Screen(self.tmux("capture-pane", "-p", "-e", "-N"), self.height)
         foreign = screen.forms - MODES[self.shows]["forms"]
         if foreign:
             raise AssertionError("SGR of another mode in mode %s: %s" % (self.shows, sorted(foreign)))
@@ -258,6 +267,24 @@ class Session:
         with open(self.status) as status:
             return int(status.read())
 
+    def shell_line(self, test, screen_before):
+        """Waits for the shell's prompt after the end and checks that it starts at column 1
+        of a line of its own below the program's screen, in default colours, and that every
+        cell of `screen_before` (as the program left it) is still shown: in place on a
+        taller pane, one row up on a pane of 25 rows, whose last row the prompt needs."""
+        screen = self.wait_for(lambda sc: any(SHELL_PROMPT in sc.text(r)
+                                              for r in range(1, sc.height + 1)),
+                               "the shell's prompt")
+        row = 26 if self.height > 25 else 25
+        test.assertEqual(screen.text(row), SHELL_PROMPT)
+        test.assertEqual(screen.rows[row - 1][0][1:5], (7, 0, False, False))  # the default
+        shift = 0 if self.height > 25 else 1
+        for r in range(1 + shift, 26):
+            for c in range(1, 81):
+                test.assertEqual(screen.rows[r - shift - 1][c - 1], screen_before.rows[r - 1][c - 1],
+                                 "row %d column %d" % (r, c))
+        return screen
+
     def stty_unchanged(self):
         with open(self.before) as before, open(self.after) as after:
             return before.read() == after.read()
@@ -269,6 +296,8 @@ class Session:
 def summary(count):
     return "     ■ %d ZUORDNUNG(EN) ■ SUCHE BEENDET ■" % count
 
+
+SHELL_PROMPT = "$ after"
 
 RED_ON_GREY = (4, 7)
 WHITE_ON_RED = (15, 4)
@@ -290,8 +319,8 @@ class Acceptance:
             s.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def start(self, *args, workdir=None):
-        s = Session(workdir or self.dir, list(args), mode=self.MODE)
+    def start(self, *args, workdir=None, height=25):
+        s = Session(workdir or self.dir, list(args), mode=self.MODE, height=height)
         self.sessions.append(s)
         return s
 
@@ -333,6 +362,7 @@ class Acceptance:
         s.keys("x")
         self.assertEqual(s.exit_status(), 0)
         self.assertTrue(s.stty_unchanged())
+        s.shell_line(self, screen)
 
     def test_prompt_with_umlauts(self):
         matches, _ = expected_lines("köln".encode("cp437"))
@@ -356,6 +386,7 @@ class Acceptance:
         s.keys("q")
         self.assertEqual(s.exit_status(), 0)
         self.assertTrue(s.stty_unchanged())
+        s.shell_line(self, screen)
 
     def test_enter_alone_at_the_prompt(self):
         s = self.start()
@@ -371,26 +402,46 @@ class Acceptance:
     def test_missing_gazetteer(self):
         empty = tempfile.mkdtemp(prefix="mirelka-empty-")
         try:
-            s = self.start("bonn", workdir=empty)
-            screen = s.wait_for(lambda sc: sc.text(4).startswith("Error 53 at pgm-ctr: "),
-                                "the failure report")
-            self.assertRegex(screen.text(4), r"^Error 53 at pgm-ctr: \d+$")
-            self.assertLooks(screen, 4, 1, (7, 0))
-            self.assertEqual(screen.text(1), " MIRELKA")
-            self.assertEqual(s.exit_status(), 53)
-            self.assertTrue(s.stty_unchanged())
+            # The report is on row 4, below the cursor; the shell's prompt comes on a line
+            # of its own below the screen, which on a pane of 25 rows moves up by one.
+            for height in (25, 30):
+                with self.subTest(height=height):
+                    s = self.start("bonn", workdir=empty, height=height)
+                    self.assertEqual(s.exit_status(), 53)
+                    self.assertTrue(s.stty_unchanged())
+                    shift = 0 if height > 25 else 1
+                    screen = s.wait_for(lambda sc: SHELL_PROMPT in sc.text(26 - shift),
+                                        "the shell's prompt below the screen")
+                    self.assertRegex(screen.text(4 - shift), r"^Error 53 at pgm-ctr: \d+$")
+                    self.assertLooks(screen, 4 - shift, 1, (7, 0))
+                    self.assertEqual(screen.text(25 - shift)[:25], " Suche im Ortsverzeichnis")
+                    if shift == 0:
+                        self.assertEqual(screen.text(1), " MIRELKA")
+                    self.assertEqual(screen.text(26 - shift), SHELL_PROMPT)
         finally:
             shutil.rmtree(empty, ignore_errors=True)
 
     def test_break_at_the_page_full_prompt(self):
-        s = self.start("berg")
-        s.wait_for(lambda sc: "TASTE" in sc.text(23), "the page-full prompt")
+        for height in (25, 30):
+            with self.subTest(height=height):
+                s = self.start("berg", height=height)
+                before = s.wait_for(lambda sc: "TASTE" in sc.text(23), "the page-full prompt")
+                s.keys("C-\\")
+                self.assertEqual(s.exit_status(), 0)
+                self.assertTrue(s.stty_unchanged())
+                # The listing stays as it was, and the shell's line comes below it.
+                s.shell_line(self, before)
+
+    def test_break_in_the_prompt_window(self):
+        s = self.start()
+        s.wait_for(lambda sc: "ORT:" in sc.text(3), "the prompt window")
+        s.keys("bo")
+        before = s.wait_for(lambda sc: sc.text(3)[22:24] == "bo", "the typed text")
         s.keys("C-\\")
         self.assertEqual(s.exit_status(), 0)
         self.assertTrue(s.stty_unchanged())
-        screen = s.screen()
-        # The listing stays as it was; nothing more is written.
-        self.assertEqual(screen.text(1), " MIRELKA")
+        screen = s.shell_line(self, before)
+        self.assertEqual(screen.text(2)[17:24], "ORT: bo")  # the window, one row up
 
 
 class Exact(Acceptance, unittest.TestCase):

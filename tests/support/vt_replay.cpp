@@ -30,7 +30,10 @@ std::string Printable(std::string_view sequence) {
     if (b >= 0x20 && b < 0x7F) {
       text += c;
     } else {
-      text += "<" + Hex(std::string_view(&c, 1)) + ">";
+      // Appended piece by piece: GCC 12 sees a false overlap in "<" + std::string&&.
+      text += '<';
+      text += Hex(std::string_view(&c, 1));
+      text += '>';
     }
   }
   return text;
@@ -114,6 +117,13 @@ void VtReplay::Feed(std::string_view bytes) {
           state_ = State::kCsi;
         } else if (byte >= 0x20 && byte <= 0x2F) {
           sequence_ += c;  // intermediate
+        } else if (byte == 'E' && sequence_.empty()) {
+          // NEL, the line end of the hand-back: column 1 of the next row, scrolling at
+          // the bottom.
+          column_ = 1;
+          pending_wrap_ = false;
+          LineFeed();
+          state_ = State::kText;
         } else if (byte >= 0x30 && byte <= 0x7E) {
           sequence_ += c;
           unknown_.push_back(Printable(sequence_));

@@ -1,5 +1,5 @@
 // A small terminal for tests: replays what the renderer sends (CUP, SGR with 16, 256 and
-// 24-bit colours, bold and reverse video, ED, cursor visibility, UTF-8 text with the
+// 24-bit colours, bold and reverse video, ED, cursor visibility, NEL, UTF-8 text with the
 // pending wrap after the last column) into cells of (character, colours, bold, reverse),
 // and notes everything a real terminal would do differently from what the renderer means:
 // raw control bytes, sequences it does not know, broken UTF-8, and scrolls.

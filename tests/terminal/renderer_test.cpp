@@ -422,10 +422,14 @@ TEST(Renderer, LastColumnOfTheBottomRowNeverScrolls) {
   screen.At(25, 1).ch = '4';
   std::string out;
   renderer.Render(screen, false, out);
-  renderer.Finish(screen, true, out);
   term.Feed(out);
   ExpectCleanReplay(term);
   EXPECT_EQ(FirstDifference(term.TopLeft(), ExpectedCells(screen)), "");
+  // Only the end's line end, below the screen, scrolls it.
+  std::string end;
+  renderer.Finish(true, end);
+  term.Feed(end);
+  EXPECT_EQ(term.Scrolls(), 1);
 }
 
 TEST(Renderer, RepositionsAfterGlyphsThatMayBeDrawnDoubleWidth) {
@@ -465,20 +469,38 @@ TEST(Renderer, CursorAndItsVisibility) {
   EXPECT_EQ(p.term.CursorColumn(), 9);
   EXPECT_TRUE(p.term.CursorVisible());
 
+  // The end puts the shell's next line below the screen, wherever the console cursor is.
   std::string end;
-  p.renderer.Finish(p.screen, true, end);
-  EXPECT_EQ(end, "\x1b[0m\x1b[?25h");  // the cursor already stands at 5,9
-  p.screen.MoveCursor(20, 1);
+  p.renderer.Finish(true, end);
+  EXPECT_EQ(end,
+            "\x1b[0m\x1b[25;1H\x1b"
+            "E\x1b[?25h");
+  p.term.Feed(end);
+  EXPECT_EQ(p.term.CursorRow(), 25);  // scrolled: a terminal of 25 rows
+  EXPECT_EQ(p.term.CursorColumn(), 1);
+  EXPECT_EQ(p.term.Scrolls(), 1);
   end.clear();
-  p.renderer.Finish(p.screen, false, end);
-  EXPECT_EQ(end, "\x1b[0m\x1b[20;1H\x1b[?25l");
+  p.renderer.Finish(false, end);
+  EXPECT_EQ(end,
+            "\x1b[0m\x1b[25;1H\x1b"
+            "E\x1b[?25l");
 
-  // Without a painted screen the end leaves the terminal's cursor where it is.
-  Screen fresh;
+  // Without a painted screen the end leaves the terminal's cursor where it is, or puts
+  // it at the start of the next line after other text of ours.
   Renderer unpainted(true, ColourMode::k16);
-  end.clear();
-  unpainted.Finish(fresh, true, end);
-  EXPECT_EQ(end, "\x1b[0m\x1b[?25h");
+  EXPECT_EQ(unpainted.EndBytes(true), "\x1b[0m\x1b[?25h");
+  unpainted.NoteTextWritten();
+  EXPECT_EQ(unpainted.EndBytes(true),
+            "\x1b[0m\x1b"
+            "E\x1b[?25h");
+  // A paint clears that text.
+  Screen screen;
+  screen.WriteText("x");
+  std::string paint;
+  unpainted.Render(screen, false, paint);
+  EXPECT_EQ(unpainted.EndBytes(false),
+            "\x1b[0m\x1b[25;1H\x1b"
+            "E\x1b[?25l");
 }
 
 TEST(Renderer, InvalidateRepaintsEverything) {
