@@ -1,0 +1,44 @@
+// Latitude and longitude in whole minutes, and the line they end.
+#include "tools/gazetteer/coordinates.hpp"
+
+#include <cmath>
+
+namespace mirelka::gazetteer {
+
+namespace {
+
+constexpr char kDegreeSign = '\xF8';
+
+std::string FormatAngle(double degrees, std::size_t width, char positive, char negative) {
+  // Rounded half up on the magnitude: 59.5 minutes and more is the next degree.
+  const auto minutes = static_cast<long>(std::round(std::fabs(degrees) * 60.0));
+  const char hemisphere = degrees < 0 && minutes > 0 ? negative : positive;
+  std::string whole = std::to_string(minutes / 60);
+  std::string out(whole.size() < width ? width - whole.size() : 0, ' ');
+  out += whole;
+  out += kDegreeSign;
+  out += static_cast<char>('0' + minutes % 60 / 10);
+  out += static_cast<char>('0' + minutes % 10);
+  out += "' ";
+  out += hemisphere;
+  return out;
+}
+
+}  // namespace
+
+std::string FormatLatitude(double degrees) { return FormatAngle(degrees, 2, 'N', 'S'); }
+
+std::string FormatLongitude(double degrees) { return FormatAngle(degrees, 3, 'E', 'W'); }
+
+std::optional<std::string> FormatPlaceLine(std::string_view name, double latitude,
+                                           double longitude) {
+  std::string line(name);
+  line.resize(name.size() < kNameWidth ? kNameWidth : name.size() + 1, ' ');
+  line += FormatLatitude(latitude);
+  line += ' ';
+  line += FormatLongitude(longitude);
+  if (line.size() > kMaxPlaceLineBytes) return std::nullopt;
+  return line;
+}
+
+}  // namespace mirelka::gazetteer
