@@ -19,7 +19,7 @@ namespace mirelka::gazetteer {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 // The unfinished file a signal handler removes. Set and cleared only with the signals
 // blocked, so the handler never sees half a name.
@@ -63,6 +63,8 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 void RemoveUnfinishedOutputOnSignals() {
+  // Past a file size limit a write then fails with EFBIG and is reported like a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
   for (const int s : kSignals) {
     struct sigaction action {};
     if (::sigaction(s, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;

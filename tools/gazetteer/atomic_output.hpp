@@ -7,9 +7,10 @@
 
 namespace mirelka::gazetteer {
 
-// Makes the break and end signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ)
-// remove an unfinished output before the program dies by the signal as usual. A signal
-// the starter ignored stays ignored. Call once at start.
+// Makes the break and end signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) remove an
+// unfinished output before the program dies by the signal as usual; a signal the starter
+// ignored stays ignored. Going past the file size limit becomes a write error. Call once
+// at start.
 void RemoveUnfinishedOutputOnSignals();
 
 // Writes into a new temporary file beside `path` and renames it to `path` in Commit,

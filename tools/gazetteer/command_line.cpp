@@ -107,7 +107,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!is_filter) {
       if (value->empty()) return UsageError{"-o needs a file name"};
-      if (*value == "-") return UsageError{"-o - : the output must be a file"};
+      if (*value == "-") return UsageError{"-o needs a file, not standard output"};
       output = *value;
     } else if (const auto reason = AddFilter(name, *value, filter)) {
       return UsageError{*reason};
