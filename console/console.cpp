@@ -16,7 +16,7 @@ constexpr int kMaxToneHz = 32767;
 constexpr auto kPresentInterval = std::chrono::milliseconds(40);
 }  // namespace
 
-Console::Console(ConsoleDevice& device, TonePlayer& tones)
+Console::Console(ConsoleDevice& device, ToneOutput& tones)
     : device_(device), tones_(tones), last_present_(std::chrono::steady_clock::now()) {}
 
 void Console::ClearScreen() { screen_.ClearScreen(); }

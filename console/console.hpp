@@ -11,13 +11,13 @@
 #include "console/console_device.hpp"
 #include "console/key.hpp"
 #include "console/screen.hpp"
-#include "console/tone_player.hpp"
+#include "console/tone_output.hpp"
 
 namespace mirelka::console {
 
 class Console {
  public:
-  Console(ConsoleDevice& device, TonePlayer& tones);
+  Console(ConsoleDevice& device, ToneOutput& tones);
 
   // The cells, for facilities that write them directly (windows, direct writes).
   Screen& screen() { return screen_; }
@@ -56,7 +56,7 @@ class Console {
   void QueueBells(int count);
 
   ConsoleDevice& device_;
-  TonePlayer& tones_;
+  ToneOutput& tones_;
   Screen screen_;
   std::deque<Key> keys_;  // typed ahead, oldest first
   bool break_pending_ = false;

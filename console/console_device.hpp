@@ -1,5 +1,5 @@
 // What the console needs from the platform: a display that shows cells and a keyboard.
-// The terminal front end (terminal.hpp) is the real one; tests use a scripted one.
+// The terminal front end (terminal/terminal.hpp) is the real one; tests use a scripted one.
 #pragma once
 
 #include <deque>

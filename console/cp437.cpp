@@ -60,15 +60,23 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t ch) {
   return std::nullopt;
 }
 
+std::size_t Utf8Length(char32_t ch) {
+  if (ch < 0x80) return 1;
+  if (ch < 0x800) return 2;
+  if (ch < 0x10000) return 3;
+  return 4;
+}
+
 void AppendUtf8(std::string& out, char32_t ch) {
   const auto put = [&out](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
   const auto c = static_cast<std::uint32_t>(ch);
-  if (c < 0x80) {
+  const std::size_t length = Utf8Length(ch);
+  if (length == 1) {
     put(c);
-  } else if (c < 0x800) {
+  } else if (length == 2) {
     put(0xC0 | (c >> 6));
     put(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
+  } else if (length == 3) {
     put(0xE0 | (c >> 12));
     put(0x80 | ((c >> 6) & 0x3F));
     put(0x80 | (c & 0x3F));

@@ -18,6 +18,8 @@ char AsciiLookAlike(std::uint8_t code);
 // character by its glyph; nothing where code page 437 lacks it.
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t ch);
 
+// The number of bytes of the UTF-8 form of `ch` (1 to 4).
+std::size_t Utf8Length(char32_t ch);
 // Appends the UTF-8 form of `ch`.
 void AppendUtf8(std::string& out, char32_t ch);
 // Decodes one UTF-8 character at the start of `bytes`: its code point and length, or

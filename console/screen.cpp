@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "console/control_codes.hpp"
+
 namespace mirelka::console {
 
 namespace {
-constexpr std::uint8_t kBlank = ' ';
+using control::kBlank;
 constexpr int kTabStop = 8;
 }  // namespace
 
@@ -77,9 +79,9 @@ void Screen::StoreAndAdvance(std::uint8_t byte, bool last) {
 int Screen::PutByte(std::uint8_t byte, bool last) {
   LeavePendingLineEnd();
   switch (byte) {
-    case 7:
+    case control::kBell:
       return 1;
-    case 9:
+    case control::kTab:
       // Blanks up to and including the next column that is a multiple of 8; only the
       // last of them can reach column 80, and it passes the edge as the tab's own byte.
       for (bool final_blank = false; !final_blank;) {
@@ -87,17 +89,17 @@ int Screen::PutByte(std::uint8_t byte, bool last) {
         StoreAndAdvance(kBlank, final_blank && last);
       }
       return 0;
-    case 10:
-    case 13:
+    case control::kLineFeed:
+    case control::kCarriageReturn:
       NewLine();
       return 0;
-    case 11:
+    case control::kHome:
       MoveCursor(1, 1);
       return 0;
-    case 12:
+    case control::kFormFeed:
       ClearScreen();
       return 0;
-    case 28:
+    case control::kCursorRight:
       if (column_ < kColumns) {
         ++column_;
       } else if (row_ < kScrollRows) {
@@ -105,7 +107,7 @@ int Screen::PutByte(std::uint8_t byte, bool last) {
         column_ = 1;
       }
       return 0;
-    case 29:
+    case control::kCursorLeft:
       if (column_ > 1) {
         --column_;
       } else if (row_ > 1) {
@@ -113,10 +115,10 @@ int Screen::PutByte(std::uint8_t byte, bool last) {
         column_ = kColumns;
       }
       return 0;
-    case 30:
+    case control::kCursorUp:
       if (row_ > 1) --row_;
       return 0;
-    case 31:
+    case control::kCursorDown:
       if (row_ < kScrollRows) ++row_;
       return 0;
     default:

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/program_exit.hpp"
+#include "lookup/failure_sites.hpp"
 #include "lookup/gazetteer_file.hpp"
 #include "lookup/matching.hpp"
 #include "lookup/prompt.hpp"

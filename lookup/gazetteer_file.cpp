@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "lookup/failure_codes.hpp"
+#include "lookup/failure_sites.hpp"
 
 namespace mirelka::lookup {
 

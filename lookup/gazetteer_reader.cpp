@@ -6,6 +6,7 @@
 #include <new>
 
 #include "console/program_exit.hpp"
+#include "lookup/failure_sites.hpp"
 
 namespace mirelka::lookup {
 

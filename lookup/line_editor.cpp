@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "console/control_codes.hpp"
 #include "console/key.hpp"
 
 namespace mirelka::lookup {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kBlank = ' ';
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kEnter = console::control::kCarriageReturn;
+using console::control::kBackspace;
+using console::control::kBlank;
+using console::control::kLineFeed;
+using console::control::kTab;
+constexpr std::uint8_t kEscape = console::control::kEsc;
 constexpr char kQuote = '"';
 constexpr char kComma = ',';
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/program_exit.hpp"
+#include "lookup/failure_sites.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -5,6 +5,7 @@
 
 #include "console/colours.hpp"
 #include "lookup/line_editor.hpp"
+#include "lookup/screen_texts.hpp"
 #include "lookup/screens.hpp"
 
 namespace mirelka::lookup {
@@ -12,6 +13,8 @@ namespace mirelka::lookup {
 namespace {
 
 using console::colour::kLightGrey;
+using console::colour::kRed;
+using console::colour::kWhite;
 using console::colour::kYellow;
 
 // The prompt window: rows 2 to 4, columns 6 to 75, bright white on light grey, a single
@@ -20,15 +23,14 @@ constexpr int kWindowTop = 2;
 constexpr int kWindowLeft = 6;
 constexpr int kWindowHeight = 3;
 constexpr int kWindowWidth = 70;
-constexpr int kWindowAttribute = 0x7F;
+constexpr int kWindowAttribute = console::ColoursToAttribute(kWhite, kLightGrey);
 constexpr int kFrameStyle = 1;
 constexpr int kShadowSide = 2;
 
 // "ORT:" stands in columns 18 to 21; typing starts two columns after it.
-constexpr std::string_view kLabel = "        ORT: ";
 constexpr int kLabelRow = 3;
 constexpr int kLabelColumn = 10;
-constexpr std::uint8_t kLabelAttribute = 0x74;
+constexpr std::uint8_t kLabelAttribute = console::ColoursToAttribute(kRed, kLightGrey);
 constexpr int kInputRow = 3;
 constexpr int kInputColumn = 23;
 
@@ -40,7 +42,7 @@ std::string AskSearchText(console::Console& console, WindowStack& windows) {
 
   windows.OpenWindow(console.screen(), kWindowTop, kWindowLeft, kWindowHeight, kWindowWidth,
                      kWindowAttribute, kFrameStyle, kShadowSide);
-  WriteAt(console.screen(), kLabelRow, kLabelColumn, kLabel, kLabelAttribute);
+  WriteAt(console.screen(), kLabelRow, kLabelColumn, text::kSearchLabel, kLabelAttribute);
   console.MoveCursor(kInputRow, kInputColumn);
   console.SetColours(kYellow, kLightGrey);
 

@@ -5,6 +5,7 @@
 
 #include "console/colours.hpp"
 #include "console/number_text.hpp"
+#include "lookup/screen_texts.hpp"
 
 namespace mirelka::lookup {
 
@@ -14,28 +15,17 @@ using console::colour::kBlue;
 using console::colour::kLightGrey;
 using console::colour::kRed;
 using console::colour::kWhite;
+using text::kFooterText;
+using text::kListIndent;
+using text::kPromptText;
+using text::kSummaryHead;
+using text::kSummaryTail;
+using text::kTitleText;
 
 constexpr int kPageToneHz = 200;
 constexpr double kPageToneTicks = 1;
 constexpr int kSummaryToneHz = 2000;
 constexpr double kSummaryToneTicks = 2;
-
-constexpr std::string_view kTitleText =
-    " MIRELKA                                                                        ";
-// Code page 437; 0xFE is the small block. What the user needs to know on a terminal: any
-// key goes on, Ctrl+\ ends at once (Ctrl+C is an ordinary key here).
-constexpr std::string_view kFooterText =
-    " Suche im Ortsverzeichnis GEO.###  \xfe  Taste: weiter  \xfe  Strg+\\: Abbruch         ";
-constexpr std::string_view kPromptText = "      \xfe TASTE \xfe";
-
-// Both bars fill their row exactly: a longer footer bar would scroll rows 1 to 24.
-static_assert(kTitleText.size() == console::kColumns);
-static_assert(kFooterText.size() == console::kColumns);
-static_assert(kPromptText.size() == 15);
-
-constexpr std::string_view kListIndent = "     ";
-constexpr std::string_view kSummaryHead = "     \xfe";
-constexpr std::string_view kSummaryTail = " ZUORDNUNG(EN) \xfe SUCHE BEENDET \xfe";
 
 void WriteBar(console::Console& console, std::string_view bar) {
   console.SetColours(kWhite, kRed);

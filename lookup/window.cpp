@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "console/control_codes.hpp"
+
 namespace mirelka::lookup {
 
 namespace {
@@ -23,7 +25,7 @@ constexpr std::uint8_t kBottomLeft = 0xC0;
 constexpr std::uint8_t kBottomRight = 0xD9;
 constexpr std::uint8_t kHorizontal = 0xC4;
 constexpr std::uint8_t kVertical = 0xB3;
-constexpr std::uint8_t kBlank = ' ';
+using console::control::kBlank;
 
 bool OnScreen(int row, int column) {
   return row >= 1 && row <= kRows && column >= 1 && column <= kColumns;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/program_exit.hpp"
+#include "sound/tone_player.hpp"
 #include "tests/support/scripted_device.hpp"
 
 namespace mirelka::console {

@@ -34,6 +34,13 @@ class TerminalEndToEnd : public ::testing::Test {
     dir_.WriteFile("GEO.###", "Aachen\r\nBonn\r\nK\x94ln\r\nBonn-Beuel\r\nZwickau\r\n");
   }
 
+  // A gazetteer of 25 matching lines: more than a page, so the page-full prompt comes.
+  void WriteTwentyFiveBonns() {
+    std::string many;
+    for (int i = 0; i < 25; ++i) many += "Bonn " + std::to_string(i) + "\r\n";
+    dir_.WriteFile("GEO.###", many);
+  }
+
   PtyOptions Options(std::vector<std::string> args = {"Bonn"}) const {
     PtyOptions options;
     options.binary = MIRELKA_BINARY;
@@ -87,9 +94,7 @@ TEST_F(TerminalEndToEnd, BreakSignalOrKeyAtAKeyWaitEndsQuietly) {
 }
 
 TEST_F(TerminalEndToEnd, CtrlCIsAKeyAndALoneEscTooAfterItsTimeout) {
-  std::string many;
-  for (int i = 0; i < 25; ++i) many += "Bonn " + std::to_string(i) + "\r\n";
-  dir_.WriteFile("GEO.###", many);
+  WriteTwentyFiveBonns();
   PtyProcess program(Options());
   ASSERT_TRUE(program.WaitForOutput("TASTE"));
   // Ctrl+C goes on past the page-full prompt like any key: no signal in raw mode.
@@ -103,9 +108,7 @@ TEST_F(TerminalEndToEnd, CtrlCIsAKeyAndALoneEscTooAfterItsTimeout) {
 }
 
 TEST_F(TerminalEndToEnd, BreakSignalIgnoredByTheStarterStaysIgnored) {
-  std::string many;
-  for (int i = 0; i < 25; ++i) many += "Bonn " + std::to_string(i) + "\r\n";
-  dir_.WriteFile("GEO.###", many);
+  WriteTwentyFiveBonns();
   // As nohup starts a program: SIGHUP ignored, which the program inherits.
   PtyOptions options = Options();
   options.ignored_signals = {SIGHUP};
@@ -283,9 +286,7 @@ TEST_F(TerminalEndToEnd, WithoutUtf8TheLookAlikesAreWritten) {
 }
 
 TEST_F(TerminalEndToEnd, KeysFromAFileAnswerTheKeyWaitsUntilTheyRunOut) {
-  std::string many;
-  for (int i = 0; i < 25; ++i) many += "Bonn " + std::to_string(i) + "\r\n";
-  dir_.WriteFile("GEO.###", many);
+  WriteTwentyFiveBonns();
   dir_.WriteFile("keys", "x");  // past the page-full prompt; the summary's wait ends it
   const std::string out_path = dir_.path() + "/screen.out";
   EXPECT_EQ(RunWithFiles(Options(), dir_.path() + "/keys", out_path), std::optional<int>(0));

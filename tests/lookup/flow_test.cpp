@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "console/program_exit.hpp"
+#include "lookup/failure_sites.hpp"
 #include "tests/support/memory_source.hpp"
+#include "tests/support/screen_attributes.hpp"
 #include "tests/support/scripted_device.hpp"
 
 namespace mirelka::lookup {
@@ -15,9 +17,9 @@ namespace {
 using console::Key;
 using testing::RowText;
 
-constexpr std::uint8_t kGround = 0x74;   // red on light grey
-constexpr std::uint8_t kBar = 0x4F;      // white on red
-constexpr std::uint8_t kSummary = 0x71;  // blue on light grey
+using testing::kBar;
+using testing::kGround;
+using testing::kSummary;
 
 // The gazetteer's bytes from lines joined with CR LF (and a last CR LF).
 std::string Gazetteer(const std::vector<std::string>& lines) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/program_exit.hpp"
+#include "lookup/failure_sites.hpp"
 #include "tests/support/memory_source.hpp"
 
 namespace mirelka::lookup {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/program_exit.hpp"
+#include "lookup/failure_sites.hpp"
 
 namespace mirelka::lookup {
 namespace {

@@ -8,6 +8,7 @@
 #include "console/program_exit.hpp"
 #include "lookup/screens.hpp"
 #include "tests/support/cell_checks.hpp"
+#include "tests/support/screen_attributes.hpp"
 #include "tests/support/scripted_device.hpp"
 
 namespace mirelka::lookup {
@@ -18,14 +19,14 @@ using testing::BlankRow;
 using testing::CellsAre;
 using testing::CursorAt;
 
-constexpr std::uint8_t kGround = 0x74;
-constexpr std::uint8_t kWindow = 0x7F;
-constexpr std::uint8_t kShadow = 0x07;
-constexpr std::uint8_t kTyping = 0x7E;
+using testing::kGround;
+using testing::kShadow;
+using testing::kTyping;
+using testing::kWindow;
 
 // The prompt screen as it stands while the editor waits, before `typed` is echoed there.
 void ExpectPromptScreen(const console::Screen& s, std::string_view typed) {
-  EXPECT_TRUE(CellsAre(s, 1, 1, kTitleBar, 0x4F));
+  EXPECT_TRUE(CellsAre(s, 1, 1, kTitleBar, testing::kBar));
   const std::string bar(68, '\xc4');
   EXPECT_TRUE(CellsAre(s, 2, 6, "\xda" + bar + "\xbf", kWindow));
   EXPECT_TRUE(CellsAre(s, 3, 6, "\xb3   ", kWindow));

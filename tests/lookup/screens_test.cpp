@@ -8,6 +8,7 @@
 #include "console/program_exit.hpp"
 #include "lookup/prompt.hpp"
 #include "tests/support/cell_checks.hpp"
+#include "tests/support/screen_attributes.hpp"
 #include "tests/support/scripted_device.hpp"
 
 namespace mirelka::lookup {
@@ -18,9 +19,9 @@ using testing::BlankRow;
 using testing::CellsAre;
 using testing::CursorAt;
 
-constexpr std::uint8_t kBar = 0x4F;
-constexpr std::uint8_t kGround = 0x74;
-constexpr std::uint8_t kSummary = 0x71;
+using testing::kBar;
+using testing::kGround;
+using testing::kSummary;
 
 std::string Summary(std::string_view number) {
   return "     \xfe" + std::string(number) + " ZUORDNUNG(EN) \xfe SUCHE BEENDET \xfe";

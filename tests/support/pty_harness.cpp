@@ -20,16 +20,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "terminal/milliseconds_until.hpp"
+
 namespace mirelka::testing {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
+using console::MillisecondsUntil;
 
 // Through syscall(): this C library's <sys/pidfd.h> declares pidfd_open without C linkage.
 int OpenPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
@@ -78,7 +77,7 @@ struct ExecArguments {
 std::optional<int> WaitPidfd(int pidfd, pid_t pid, Clock::time_point deadline) {
   pollfd exited{pidfd, POLLIN, 0};
   for (;;) {
-    const int ready = poll(&exited, 1, MillisecondsLeft(deadline));
+    const int ready = poll(&exited, 1, MillisecondsUntil(deadline));
     if (ready > 0) break;
     if (ready == 0) return std::nullopt;
     if (errno != EINTR) throw std::runtime_error("poll on pidfd failed");
@@ -171,7 +170,7 @@ void PtyProcess::TypeAhead(std::string_view bytes) {
   const Clock::time_point end = Clock::now() + kOutputDeadline;
   while (output_.find(echo) == std::string::npos) {
     pollfd echoed{master_, POLLIN, 0};
-    const int ready = poll(&echoed, 1, MillisecondsLeft(end));
+    const int ready = poll(&echoed, 1, MillisecondsUntil(end));
     if (ready == 0) throw std::runtime_error("the terminal did not echo the typed-ahead bytes");
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -210,7 +209,7 @@ bool PtyProcess::WaitForOutput(std::string_view text, std::size_t from,
   const Clock::time_point end = Clock::now() + deadline;
   for (;;) {
     if (output_.size() > from && output_.find(text, from) != std::string::npos) return true;
-    const int left = MillisecondsLeft(end);
+    const int left = MillisecondsUntil(end);
     if (left == 0) return false;
     // Once the program is gone, only what is still buffered can come.
     if (!ReadSome(status_ ? 0 : left) && status_) return false;
@@ -240,7 +239,7 @@ void PtyProcess::Resize(int rows, int columns) {
 std::optional<int> PtyProcess::WaitExit(std::chrono::milliseconds deadline) {
   const Clock::time_point end = Clock::now() + deadline;
   while (!status_) {
-    const int left = MillisecondsLeft(end);
+    const int left = MillisecondsUntil(end);
     if (left == 0) return std::nullopt;
     ReadSome(left);
   }

@@ -9,7 +9,7 @@
 
 #include "console/console.hpp"
 #include "console/console_device.hpp"
-#include "console/tone_player.hpp"
+#include "sound/tone_player.hpp"
 
 namespace mirelka::testing {
 

@@ -1,4 +1,5 @@
-#include "lookup/frame.hpp"
+// The program's run: start-up, the normal and quiet end, and the failure report.
+#include "lookup/program_run.hpp"
 
 #include <new>
 #include <string>
@@ -7,11 +8,11 @@
 #include "console/console.hpp"
 #include "console/number_text.hpp"
 #include "console/program_exit.hpp"
-#include "console/terminal.hpp"
-#include "console/tone_player.hpp"
 #include "lookup/command_line.hpp"
 #include "lookup/environment_settings.hpp"
+#include "lookup/failure_sites.hpp"
 #include "lookup/flow.hpp"
+#include "lookup/screen_texts.hpp"
 
 namespace mirelka::lookup {
 
@@ -27,9 +28,11 @@ void WriteFailureReport(console::Console& console, const Failure& failure) {
   console::Screen& screen = console.screen();
   screen.SetAttribute(console::ColoursToAttribute(kReportForeground, kReportBackground));
   screen.EndLine();
-  std::string report = "Error" + console::NumberText(static_cast<std::int16_t>(failure.number));
+  std::string report(text::kReportHead);
+  report += console::NumberText(static_cast<std::int16_t>(failure.number));
   if (failure.position != 0) {
-    report += " at pgm-ctr: " + std::to_string(failure.position);
+    report += text::kReportPosition;
+    report += std::to_string(failure.position);
   }
   screen.WriteText(report);
 }
@@ -44,16 +47,9 @@ void WriteFailureReport(console::Console& console, const Failure& failure) {
 
 }  // namespace
 
-int RunProgram(int argc, const char* const* argv) {
+int RunProgram(console::Console& console, int argc, const char* const* argv) {
   // The settings chose coprocessor and adapter handling; nothing here has either.
   [[maybe_unused]] const EnvironmentSettings settings = ReadEnvironmentSettings();
-
-  // The terminal installs its signal handlers before raw mode and gives everything back
-  // in its destructor; the player's thread is stopped by its own.
-  const auto terminal = console::Terminal::Open();
-  console::TonePlayer tones(console::OpenDefaultToneSink());
-  console::Console console(*terminal, tones);
-  console.screen().PlaceStartCursor(terminal->StartRow(), terminal->StartColumn());
 
   int status = 0;
   try {
@@ -67,10 +63,8 @@ int RunProgram(int argc, const char* const* argv) {
     status = failure.number;
   } catch (const ProgramEnd&) {
   }
-  // The end: queued tones finish, then the terminal is given back with the last screen
-  // on display.
+  // The end: queued tones finish before the terminal is given back.
   console.DrainTones();
-  terminal->Finish(console.screen());
   return status;
 }
 

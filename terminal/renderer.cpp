@@ -1,4 +1,4 @@
-#include "console/renderer.hpp"
+#include "terminal/renderer.hpp"
 
 #include <algorithm>
 #include <array>
@@ -42,13 +42,6 @@ void AppendSgr(std::string& out, std::uint8_t attr) {
 }
 
 std::size_t SgrLength(std::uint8_t attr) { return (attr & 0x80) != 0 ? 11 : 10; }
-
-std::size_t Utf8Length(char32_t ch) {
-  if (ch < 0x80) return 1;
-  if (ch < 0x800) return 2;
-  if (ch < 0x10000) return 3;
-  return 4;
-}
 
 const Cells& FreshCells() {
   static const Cells fresh = Screen().AllCells();

@@ -6,6 +6,7 @@
 // caller reads the bytes and runs the Esc timeout.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -29,14 +30,46 @@ class KeyDecoder {
   InputNews Feed(std::string_view bytes, std::deque<Key>& keys);
   // Whether bytes are held that may still begin a longer sequence (a lone Esc, the start
   // of a UTF-8 character).
-  bool Pending() const { return !held_.empty(); }
+  bool Pending() const { return state_ != State::kGround; }
   // The Esc timeout ran out: what is held counts as typed (a lone Esc is the Esc key; the
   // start of a UTF-8 character is Latin-1 or dropped, as above).
   InputNews Flush(std::deque<Key>& keys);
 
  private:
+  // Where the decoder stands between two bytes.
+  enum class State {
+    kGround,         // nothing held
+    kEsc,            // ESC
+    kEscEsc,         // ESC ESC: Esc twice, or rxvt's Alt before a sequence
+    kCsi,            // ESC [ and its parameter bytes
+    kSs3,            // ESC O and its parameter bytes
+    kLinuxFunction,  // ESC [ [: the Linux console's F1 to F5
+    kUtf8,           // the start of a UTF-8 character
+  };
+  // Where the decoded keys go, and what else was found on the way.
+  struct Output {
+    std::deque<Key>& keys;
+    InputNews news;
+  };
+
+  void Byte(std::uint8_t b, Output& out);
+  void Ground(std::uint8_t b, Output& out);
+  void InUtf8(std::uint8_t b, Output& out);
+  void AfterEsc(std::uint8_t b, Output& out);
+  void AfterEscEsc(std::uint8_t b, Output& out);
+  void InSequence(std::uint8_t b, Output& out);
+  void LinuxFunction(std::uint8_t b, Output& out);
+  void Character(char32_t ch, Output& out) const;
+  void Unfinished(std::string_view bytes, Output& out) const;
+  void Reset();
+
   bool utf8_;
-  std::string held_;  // the start of an escape sequence or UTF-8 character
+  State state_ = State::kGround;
+  // kUtf8: the character's bytes so far; kCsi and kSs3: the parameter and intermediate
+  // bytes after the introducer.
+  std::string held_;
+  // The sequence ran over the longest one kept whole: it is skipped to its final byte.
+  bool overlong_ = false;
   bool alt_ = false;  // an extra Esc came before the sequence held: rxvt's Alt
 };
 

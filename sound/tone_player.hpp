@@ -10,28 +10,29 @@
 #include <thread>
 
 #include "console/tone.hpp"
-#include "console/tone_sink.hpp"
+#include "console/tone_output.hpp"
+#include "sound/tone_sink.hpp"
 
 namespace mirelka::console {
 
 inline constexpr std::size_t kToneQueueSize = 256;
 
-class TonePlayer {
+class TonePlayer final : public ToneOutput {
  public:
   explicit TonePlayer(std::unique_ptr<ToneSink> sink);
-  ~TonePlayer();  // stops at once (silencing); call Drain first for a graceful end
+  ~TonePlayer() override;  // stops at once (silencing); call Drain first for a graceful end
   TonePlayer(const TonePlayer&) = delete;
   TonePlayer& operator=(const TonePlayer&) = delete;
 
   // Appends a tone and returns without waiting for it to sound; waits for room while
   // 256 tones are queued.
-  void Play(const Tone& tone);
+  void Play(const Tone& tone) override;
   // True when Play would have to wait for room.
-  bool Full() const;
+  bool Full() const override;
   // Silences the speaker at once and drops every queued tone.
-  void Silence();
+  void Silence() override;
   // Waits until the queue is empty and the last tone has been heard.
-  void Drain();
+  void Drain() override;
 
  private:
   void Run();
@@ -52,11 +53,5 @@ class TonePlayer {
   bool stopping_ = false;
   std::thread thread_;
 };
-
-// The sink for this machine: the sound device through ALSA when one can be opened,
-// otherwise silence that keeps the tones' timing. Never fails, never prints.
-std::unique_ptr<ToneSink> OpenDefaultToneSink();
-// Silence that keeps the tones' timing.
-std::unique_ptr<ToneSink> MakeSilentToneSink();
 
 }  // namespace mirelka::console

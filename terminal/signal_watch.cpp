@@ -1,4 +1,4 @@
-#include "console/signal_watch.hpp"
+#include "terminal/signal_watch.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
-#include "console/silent_sink.hpp"
+#include "sound/silent_sink.hpp"
 
 #include <cstdint>
 #include <memory>
 
-#include "console/tone_player.hpp"
+#include "sound/tone_sink.hpp"
 
 namespace mirelka::console {
 
@@ -13,16 +13,20 @@ namespace {
 constexpr auto kBackToBack = std::chrono::milliseconds(5);
 }  // namespace
 
-SilentToneSink::Clock::duration ToneDuration(const Tone& tone) {
+SilentToneSink::Clock::duration CyclesToDuration(std::uint64_t count, std::uint64_t rate,
+                                                 Rounding rounding) {
   using Rep = SilentToneSink::Clock::duration;
-  // length * 2048 / 1193182 s in clock units, exactly in integers: at most
-  // 2^31 * 2048 * 10^9, which overflows 64 bits, so split off whole seconds first.
   constexpr std::uint64_t kPerSecond = Rep::period::den / Rep::period::num;
-  const std::uint64_t cycles = std::uint64_t{tone.length} * kCyclesPer32ndTick;
-  const std::uint64_t seconds = cycles / kClockHz;
-  const std::uint64_t rest = cycles % kClockHz;
-  const std::uint64_t units = seconds * kPerSecond + (rest * kPerSecond + kClockHz - 1) / kClockHz;
+  const std::uint64_t seconds = count / rate;
+  const std::uint64_t rest = count % rate;
+  const std::uint64_t up = rounding == Rounding::kUp ? rate - 1 : 0;
+  const std::uint64_t units = seconds * kPerSecond + (rest * kPerSecond + up) / rate;
   return Rep(static_cast<Rep::rep>(units));
+}
+
+SilentToneSink::Clock::duration ToneDuration(const Tone& tone) {
+  // length * 2048 / 1193182 s: up to 2^31 * 2048 * 10^9 in clock units before division.
+  return CyclesToDuration(std::uint64_t{tone.length} * kCyclesPer32ndTick, kClockHz, Rounding::kUp);
 }
 
 // Back to back with the tone before, cut by Interrupt.

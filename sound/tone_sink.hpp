@@ -1,6 +1,8 @@
 // Where tones are sounded: the sound device, or silence that keeps the timing.
 #pragma once
 
+#include <memory>
+
 #include "console/tone.hpp"
 
 namespace mirelka::console {
@@ -22,5 +24,12 @@ class ToneSink {
   // Any thread: cut the tone that is sounding and drop what the device holds.
   virtual void Interrupt() = 0;
 };
+
+// The sink for this machine: the sound device through ALSA when one can be opened,
+// otherwise silence that keeps the tones' timing. Never fails, never prints. Defined in
+// alsa_sink.cpp.
+std::unique_ptr<ToneSink> OpenDefaultToneSink();
+// Silence that keeps the tones' timing. Defined in silent_sink.cpp.
+std::unique_ptr<ToneSink> MakeSilentToneSink();
 
 }  // namespace mirelka::console

@@ -1,4 +1,4 @@
-#include "console/tone_player.hpp"
+#include "sound/tone_player.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/silent_sink.hpp"
 #include "console/tone.hpp"
+#include "sound/silent_sink.hpp"
 #include "tests/support/scripted_device.hpp"
 
 namespace mirelka::console {

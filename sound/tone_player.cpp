@@ -1,4 +1,4 @@
-#include "console/tone_player.hpp"
+#include "sound/tone_player.hpp"
 
 #include <chrono>
 #include <utility>

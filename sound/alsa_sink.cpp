@@ -16,8 +16,8 @@
 #include <new>
 #include <vector>
 
-#include "console/silent_sink.hpp"
-#include "console/tone_player.hpp"
+#include "sound/silent_sink.hpp"
+#include "sound/tone_sink.hpp"
 
 namespace mirelka::console {
 
@@ -42,12 +42,6 @@ void SilenceAlsaReports() {
 
 using Clock = SilentToneSink::Clock;
 using Duration = Clock::duration;
-
-Duration FramesToDuration(std::uint64_t frames, unsigned rate) {
-  constexpr std::uint64_t kPerSecond = Duration::period::den / Duration::period::num;
-  const std::uint64_t units = frames / rate * kPerSecond + frames % rate * kPerSecond / rate;
-  return Duration(static_cast<Duration::rep>(units));
-}
 
 // The device: opened on demand, closed by Finish.
 class AlsaOutput {
@@ -166,7 +160,7 @@ bool AlsaOutput::Configure(snd_pcm_t* pcm) {
   rate_ = rate;
   channels_ = channels;
   chunk_frames_ = period;
-  buffer_time_ = FramesToDuration(buffer, rate);
+  buffer_time_ = CyclesToDuration(buffer, rate, Rounding::kDown);
   chunk_.assign(static_cast<std::size_t>(period) * channels, 0);
   return true;
 }

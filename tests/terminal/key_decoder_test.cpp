@@ -1,4 +1,4 @@
-#include "console/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal_replies.hpp"
+#include "terminal/terminal_replies.hpp"
 
 namespace mirelka::console {
 
@@ -327,6 +327,8 @@ TEST(KeyDecoder, LoneEscIsTheEscKeyOnlyAfterTheTimeout) {
   // A sequence cut short by the timeout is no key.
   EXPECT_EQ(Decode("\x1b[1;5"), std::vector<Key>{});
   EXPECT_EQ(Decode("\x1bO"), std::vector<Key>{Special(0x18)});  // Alt+O
+  // Only ESC O alone is Alt+O: an SS3 that ran too long and was cut short is no key.
+  EXPECT_EQ(Decode("\x1bO" + std::string(40, '1')), std::vector<Key>{});
 }
 
 TEST(KeyDecoder, CtrlBackslashIsTheBreakKey) {

@@ -1,10 +1,12 @@
-#include "console/terminal_replies.hpp"
+#include "terminal/terminal_replies.hpp"
+
+#include "console/control_codes.hpp"
 
 namespace mirelka::console {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
+constexpr char kEsc = static_cast<char>(control::kEsc);
 // '#' stands for one to four decimal digits.
 constexpr std::string_view kPositionShape = "\x1b[#;#R";
 constexpr std::string_view kVisibilityShape = "\x1b[?25;#$y";

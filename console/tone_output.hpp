@@ -1,0 +1,22 @@
+// The speaker as the console sees it: a queue of tones sounded one after another.
+#pragma once
+
+#include "console/tone.hpp"
+
+namespace mirelka::console {
+
+// The sound layer implements it (the tone player); the console only queues and waits.
+class ToneOutput {
+ public:
+  virtual ~ToneOutput() = default;
+  // Appends a tone and returns without waiting for it to sound; waits while Full.
+  virtual void Play(const Tone& tone) = 0;
+  // True when Play would have to wait for room.
+  virtual bool Full() const = 0;
+  // Silences the speaker at once and drops every queued tone.
+  virtual void Silence() = 0;
+  // Waits until the queue is empty and the last tone has been heard.
+  virtual void Drain() = 0;
+};
+
+}  // namespace mirelka::console

@@ -1,0 +1,35 @@
+// Every text the lookup shows on the screen, in code page 437 (0xFE is the small block).
+#pragma once
+
+#include <string_view>
+
+#include "console/screen.hpp"
+
+namespace mirelka::lookup::text {
+
+inline constexpr std::string_view kTitleText =
+    " MIRELKA                                                                        ";
+// What the user needs to know on a terminal: any key goes on, Ctrl+\ ends at once (Ctrl+C
+// is an ordinary key here).
+inline constexpr std::string_view kFooterText =
+    " Suche im Ortsverzeichnis GEO.###  \xfe  Taste: weiter  \xfe  Strg+\\: Abbruch         ";
+inline constexpr std::string_view kPromptText = "      \xfe TASTE \xfe";
+
+// Both bars fill their row exactly: a longer footer bar would scroll rows 1 to 24.
+static_assert(kTitleText.size() == console::kColumns);
+static_assert(kFooterText.size() == console::kColumns);
+static_assert(kPromptText.size() == 15);
+
+// Each listed line follows the indent; the summary is head, count, tail.
+inline constexpr std::string_view kListIndent = "     ";
+inline constexpr std::string_view kSummaryHead = "     \xfe";
+inline constexpr std::string_view kSummaryTail = " ZUORDNUNG(EN) \xfe SUCHE BEENDET \xfe";
+
+// The search window's label; "ORT:" stands in columns 18 to 21 of it.
+inline constexpr std::string_view kSearchLabel = "        ORT: ";
+
+// The failure report: "Error 53 at pgm-ctr: 4609" (the number's text brings its blank).
+inline constexpr std::string_view kReportHead = "Error";
+inline constexpr std::string_view kReportPosition = " at pgm-ctr: ";
+
+}  // namespace mirelka::lookup::text

@@ -1,0 +1,111 @@
+// The terminal front end's one implementation on POSIX: its state, shared by the files that
+// take over and give back the terminal, present the screen and read the keys.
+#pragma once
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/screen.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/renderer.hpp"
+#include "terminal/signal_watch.hpp"
+#include "terminal/terminal.hpp"
+#include "terminal/terminal_replies.hpp"
+
+namespace mirelka::console {
+
+inline constexpr int kInputFd = STDIN_FILENO;
+inline constexpr int kOutputFd = STDOUT_FILENO;
+inline constexpr std::string_view kHideCursor = "\x1b[?25l";
+
+struct WindowSize {
+  int columns = kColumns;
+  int rows = kRows;
+  bool operator==(const WindowSize&) const = default;
+  bool Fits() const { return columns >= kColumns && rows >= kRows; }
+};
+
+class PosixTerminal final : public Terminal {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  PosixTerminal();
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  void Present(const Screen& screen, bool cursor_visible) override;
+  InputNews WaitInput(std::deque<Key>& keys) override;
+  InputNews PollInput(std::deque<Key>& keys) override;
+  int StartRow() const override { return start_row_; }
+  int StartColumn() const override { return start_column_; }
+  void Finish(const Screen& screen) override;
+
+ private:
+  // terminal.cpp: taking over the standard streams.
+  void Start();
+  // raw_mode.cpp: raw mode, the keys typed before it, and what the end gives back.
+  void EnterRawMode();
+  void CountTypedAhead();
+  void GiveBackSettings();
+  std::string RestoreBytes() const;
+  // startup_query.cpp: where the cursor stands and whether it is visible.
+  void AskStartupState();
+
+  // screen_output.cpp: presenting the screen, and the gate that waits for a big enough
+  // window.
+  void Show();
+  bool WaitForFittingSize();
+  WindowSize CurrentSize() const;
+  void Write(std::string_view bytes);
+
+  // key_input.cpp: waiting on the keys and the signals, reading and decoding the keys.
+  void TakeSignals(bool pipe_ready = false);
+  // Blocks until input, a signal or the Esc timeout; reads what came.
+  void WaitOnce(int timeout_ms);
+  void ReadInput();
+  void FlushHeld();
+  bool HoldingSequence() const { return replies_.Holding() || decoder_.Pending(); }
+  int EscapeTimeoutLeft() const;
+  bool NewsWaiting() const { return !typed_.empty() || news_.break_key || news_.input_ended; }
+  InputNews Hand(std::deque<Key>& keys);
+
+  SignalWatch signals_;      // first: handlers are in place before raw mode
+  bool input_tty_ = false;   // standard input is a terminal: raw mode, settings given back
+  bool output_tty_ = false;  // standard output is a terminal: its size counts, resizes repaint
+  bool utf8_ = false;
+  termios saved_{};
+  bool raw_ = false;
+  std::size_t cooked_left_ = 0;  // bytes still to read that were typed in cooked mode
+  bool found_visible_ = true;
+  int start_row_ = 1;
+  int start_column_ = 1;
+
+  Renderer renderer_;
+  KeyDecoder decoder_;
+  StartupReplies replies_;
+  std::deque<Key> typed_;  // decoded, not yet handed to the console
+  InputNews news_;         // likewise
+  Clock::time_point last_byte_{};
+  Clock::time_point last_look_{};
+
+  // A copy of the screen as last presented, to repaint after a resize or a continue while
+  // the console waits for a key.
+  Screen shown_screen_;
+  bool shown_ = false;  // shown_screen_ holds a screen: after a Present, before Finish
+  bool shown_visible_ = false;
+  bool repaint_ = false;
+  bool size_checked_ = false;   // the window was found big enough since the last resize
+  bool size_given_up_ = false;  // a break or input end stopped a wait for a bigger window
+  bool output_gone_ = false;
+  bool finished_ = false;
+  std::string out_;
+};
+
+}  // namespace mirelka::console

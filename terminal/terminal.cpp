@@ -1,0 +1,59 @@
+// Taking over the terminal at the start and giving it back at the end.
+#include "terminal/terminal.hpp"
+
+#include <unistd.h>
+
+#include "terminal/locale_encoding.hpp"
+#include "terminal/posix_terminal.hpp"
+#include "terminal/standard_streams.hpp"
+
+namespace mirelka::console {
+
+PosixTerminal::PosixTerminal() : utf8_(LocaleIsUtf8()), renderer_(utf8_), decoder_(utf8_) {
+  Start();
+}
+
+// Either side may be a file or a pipe: keys are then read as bytes and the screen's bytes
+// written all the same. A terminal on the input is put into raw mode even when the
+// output goes elsewhere, so that a single key still answers a key wait.
+void PosixTerminal::Start() {
+  input_tty_ = isatty(kInputFd) == 1 && tcgetattr(kInputFd, &saved_) == 0;
+  output_tty_ = isatty(kOutputFd) == 1;
+  if (!output_tty_) size_checked_ = true;  // no window to measure: 80x25 is assumed
+  if (input_tty_) {
+    EnterRawMode();
+    CountTypedAhead();
+  }
+  if (input_tty_ && output_tty_ && SameTerminal(kInputFd, kOutputFd)) {
+    AskStartupState();
+  } else if (output_tty_) {
+    // No one to ask (the answer would not come back to us): the start cursor is 1,1.
+    Write(kHideCursor);
+  }
+}
+
+PosixTerminal::~PosixTerminal() {
+  if (finished_) return;
+  // A way out without Finish (an exception): give back what needs no screen.
+  Write(RestoreBytes());
+  GiveBackSettings();
+  signals_.Restore();
+}
+
+void PosixTerminal::Finish(const Screen& screen) {
+  if (finished_) return;
+  finished_ = true;
+  out_.clear();
+  renderer_.Finish(screen, found_visible_, out_);
+  Write(out_);
+  GiveBackSettings();
+  signals_.Restore();
+  shown_ = false;
+}
+
+std::unique_ptr<Terminal> Terminal::Open() {
+  OpenMissingStandardStreams();
+  return std::make_unique<PosixTerminal>();
+}
+
+}  // namespace mirelka::console
