@@ -9,6 +9,7 @@
 #include "tests/tools/tools_fixtures.hpp"
 #include "tools/gazetteer/coordinates.hpp"
 #include "tools/gazetteer/place_set.hpp"
+#include "tools/gazetteer/transliteration.hpp"
 
 namespace mirelka::gazetteer {
 namespace {
@@ -17,33 +18,42 @@ std::string Line(const std::string& name, double latitude = 1) {
   return *FormatPlaceLine(name, latitude, 1);
 }
 
+std::string Cp437(const std::string& utf8) { return Cp437Converter().PlaceName(utf8)->bytes; }
+
+// What a line holds after its name.
+std::string Rest(const std::string& line, const std::string& name) {
+  return line.substr(name.size());
+}
+
 int Compare(const std::string& a, const std::string& b) {
-  return ComparePhoneBook(Line(a), a, Line(b), b);
+  const int order = ComparePhoneBook(a, Rest(Line(a), a), b, Rest(Line(b), b));
+  // The prefixes never contradict the whole comparison.
+  const std::uint64_t pa = PhoneBookPrefix(a);
+  const std::uint64_t pb = PhoneBookPrefix(b);
+  if (pa != pb) {
+    EXPECT_EQ(pa < pb, order < 0) << a << " / " << b;
+  }
+  return order;
 }
 
 TEST(PhoneBookOrder, LettersAccentsAndCase) {
   // Each pair in order, first before second (names in code page 437).
   const std::pair<std::string, std::string> in_order[] = {
-      {"Aachen", "\x8Egypten"},  // Ä next to A, not after Z
-      {"\x8Egypten", "Berlin"},
-      {"Bad",
-       "B\x84"
-       "d"},                        // the plain letter before the umlaut
-      {"M\x81hlbach", "Muhlberg"},  // otherwise equal letters decide first
-      {"Strasse",
-       "Stra\xE1"
-       "e"},  // ß counts as ss, then goes after it
-      {"Stra\xE1"
-       "e",
-       "Strasser"},
-      {"Bonn", "bonn"},      // capitals before small letters
-      {"Bad", "Bad Ems"},    // a shorter name first
-      {"Bad Ems", "Badem"},  // the blank is a character like others
-      {"Z\x81rich", "Zwickau"},
+      {"Aachen", "Ägypten"},                         // Ä next to A, not after Z
+      {"Ägypten", "Berlin"},      {"Bad", "Bäd"},    // the plain letter before the umlaut
+      {"Mühlbach", "Muhlberg"},                      // otherwise equal letters decide first
+      {"Strasse", "Straße"},                         // ß counts as ss, then goes after it
+      {"Straße", "Strasser"},     {"Bonn", "bonn"},  // capitals before small letters
+      {"Bad", "Bad Ems"},                            // a shorter name first
+      {"Bad Ems", "Badem"},                          // the blank is a character like others
+      {"Zürich", "Zwickau"},      {"Abcdefgh", "Abcdefghi"},  // equal over the first eight letters
+      {"Äbcdefgha", "Abcdefghi"},  // the ninth decides, not the accent on the first
   };
-  for (const auto& [a, b] : in_order) {
-    EXPECT_LT(Compare(a, b), 0) << a << " / " << b;
-    EXPECT_GT(Compare(b, a), 0) << b << " / " << a;
+  for (const auto& [utf8_a, utf8_b] : in_order) {
+    const std::string a = Cp437(utf8_a);
+    const std::string b = Cp437(utf8_b);
+    EXPECT_LT(Compare(a, b), 0) << utf8_a << " / " << utf8_b;
+    EXPECT_GT(Compare(b, a), 0) << utf8_b << " / " << utf8_a;
   }
   EXPECT_EQ(Compare("Bonn", "Bonn"), 0);
 }
@@ -51,7 +61,9 @@ TEST(PhoneBookOrder, LettersAccentsAndCase) {
 TEST(PhoneBookOrder, PlacesOfOneNameFromSouthToNorth) {
   const std::string south = Line("Neustadt", 9.5);
   const std::string north = Line("Neustadt", 50.2);
-  EXPECT_LT(ComparePhoneBook(south, "Neustadt", north, "Neustadt"), 0);
+  EXPECT_LT(
+      ComparePhoneBook("Neustadt", Rest(south, "Neustadt"), "Neustadt", Rest(north, "Neustadt")),
+      0);
 }
 
 TEST(PhoneBookOrder, TheSampleIsInOrder) {
@@ -69,8 +81,11 @@ TEST(PhoneBookOrder, TheSampleIsInOrder) {
     return name.substr(0, name.find_last_not_of(' ') + 1);
   };
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    ASSERT_LT(ComparePhoneBook(lines[i - 1], name_of(lines[i - 1]), lines[i], name_of(lines[i])), 0)
+    const std::string a = name_of(lines[i - 1]);
+    const std::string b = name_of(lines[i]);
+    ASSERT_LT(ComparePhoneBook(a, Rest(lines[i - 1], a), b, Rest(lines[i], b)), 0)
         << lines[i - 1] << " / " << lines[i];
+    ASSERT_LE(PhoneBookPrefix(a), PhoneBookPrefix(b)) << lines[i - 1] << " / " << lines[i];
   }
 }
 

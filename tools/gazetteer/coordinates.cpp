@@ -30,14 +30,21 @@ std::string FormatLatitude(double degrees) { return FormatAngle(degrees, 2, 'N',
 
 std::string FormatLongitude(double degrees) { return FormatAngle(degrees, 3, 'E', 'W'); }
 
+void AppendPlaceLine(std::string& out, std::string_view name, std::string_view coordinates) {
+  out += name;
+  out.append(name.size() < kNameWidth ? kNameWidth - name.size() : 1, ' ');
+  out += coordinates;
+}
+
 std::optional<std::string> FormatPlaceLine(std::string_view name, double latitude,
                                            double longitude) {
-  std::string line(name);
-  line.resize(name.size() < kNameWidth ? kNameWidth : name.size() + 1, ' ');
-  line += FormatLatitude(latitude);
-  line += ' ';
-  line += FormatLongitude(longitude);
-  if (line.size() > kMaxPlaceLineBytes) return std::nullopt;
+  if ((name.size() < kNameWidth ? kNameWidth : name.size() + 1) + kCoordinatesBytes >
+      kMaxPlaceLineBytes) {
+    return std::nullopt;
+  }
+  std::string line;
+  line.reserve(kMaxPlaceLineBytes);
+  AppendPlaceLine(line, name, FormatLatitude(latitude) + ' ' + FormatLongitude(longitude));
   return line;
 }
 

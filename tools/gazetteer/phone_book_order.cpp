@@ -119,10 +119,39 @@ int CompareBy(std::string_view a, std::string_view b, UnitAt unit_at) {
 
 std::uint16_t GlyphAt(std::string_view s, std::size_t i) { return kWeights.glyph[At(s, i)]; }
 
+// Each unit a first key can hold, numbered 1, 2, … in the units' order (0 is the end),
+// so that eight of them fit one 64-bit number. Unused (every prefix 0) if ever more than
+// 255 units were possible.
+struct Ranks {
+  std::array<std::uint8_t, 0x10000> rank{};
+  bool usable = true;
+
+  Ranks() {
+    std::array<bool, 0x10000> used{};
+    for (const auto& units : kWeights.base) {
+      used[units[0]] = true;
+      used[units[1]] = true;
+    }
+    used[kSmallSigma] = used[kFinalSigma] = true;
+    used[0] = false;
+    unsigned next = 1;
+    for (std::size_t unit = 1; unit < used.size(); ++unit) {
+      if (!used[unit]) continue;
+      if (next > 255) {
+        usable = false;
+        return;
+      }
+      rank[unit] = static_cast<std::uint8_t>(next++);
+    }
+  }
+};
+
+const Ranks kRanks;
+
 }  // namespace
 
-int ComparePhoneBook(std::string_view a_line, std::string_view a_name, std::string_view b_line,
-                     std::string_view b_name) {
+int ComparePhoneBook(std::string_view a_name, std::string_view a_rest, std::string_view b_name,
+                     std::string_view b_rest) {
   BaseKey a(a_name);
   BaseKey b(b_name);
   for (;;) {
@@ -133,7 +162,19 @@ int ComparePhoneBook(std::string_view a_line, std::string_view a_name, std::stri
   }
   if (const int c = CompareBy(a_name, b_name, SmallAt)) return c;
   if (const int c = CompareBy(a_name, b_name, GlyphAt)) return c;
-  return CompareBy(a_line, b_line, GlyphAt);
+  return CompareBy(a_rest, b_rest, GlyphAt);
+}
+
+std::uint64_t PhoneBookPrefix(std::string_view name) {
+  if (!kRanks.usable) return 0;
+  BaseKey key(name);
+  std::uint64_t prefix = 0;
+  for (int i = 0; i < 8; ++i) {
+    const std::uint16_t unit = key.Next();
+    prefix = (prefix << 8) | kRanks.rank[unit];
+    if (unit == 0) return prefix << (8 * (7 - i));
+  }
+  return prefix;
 }
 
 }  // namespace mirelka::gazetteer

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tools/gazetteer/coordinates.hpp"
 #include "tools/gazetteer/phone_book_order.hpp"
 
 namespace mirelka::gazetteer {
@@ -18,8 +19,7 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << kChunkBits;
 constexpr int kOffsetBits = 40;
 constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
 
-std::uint64_t Hash(std::string_view bytes) {
-  std::uint64_t h = 0x9E3779B97F4A7C15u ^ bytes.size();
+std::uint64_t Mix(std::uint64_t h, std::string_view bytes) {
   std::size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
     std::uint64_t word;
@@ -30,8 +30,12 @@ std::uint64_t Hash(std::string_view bytes) {
   std::uint64_t tail = 0;
   std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
   h = (h ^ tail) * 0xC4CEB9FE1A85EC53u;
-  h ^= h >> 29;
-  h *= 0xFF51AFD7ED558CCDu;
+  return h ^ (h >> 29);
+}
+
+std::uint64_t Hash(std::string_view name, std::string_view coordinates) {
+  std::uint64_t h = Mix(0x9E3779B97F4A7C15u ^ name.size(), name);
+  h = Mix(h, coordinates) * 0xFF51AFD7ED558CCDu;
   return h ^ (h >> 32);
 }
 
@@ -43,43 +47,47 @@ PlaceSet::PlaceSet() : slots_(std::size_t{1} << 16, 0) {}
 
 PlaceSet::~PlaceSet() = default;
 
+// A record: the name's length, the name, the coordinates.
 PlaceSet::Record PlaceSet::RecordAt(std::uint64_t offset) const {
   const char* p = chunks_[offset >> kChunkBits].get() + (offset & (kChunkBytes - 1));
-  const auto line_length = static_cast<std::uint8_t>(p[0]);
-  const auto name_length = static_cast<std::uint8_t>(p[1]);
-  return {std::string_view(p + 2, line_length), std::string_view(p + 2, name_length)};
+  const auto name_length = static_cast<std::uint8_t>(p[0]);
+  return {std::string_view(p + 1, name_length),
+          std::string_view(p + 1 + name_length, kCoordinatesBytes)};
 }
 
-std::uint64_t PlaceSet::Store(std::string_view line, std::size_t name_length) {
-  const std::size_t need = line.size() + 2;
+std::uint64_t PlaceSet::Store(const Record& record) {
+  const std::size_t need = 1 + record.name.size() + kCoordinatesBytes;
   if (chunks_.empty() || chunk_used_.back() + need > kChunkBytes) {
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkBytes));
     chunk_used_.push_back(0);
   }
   const std::size_t chunk = chunks_.size() - 1;
   char* p = chunks_[chunk].get() + chunk_used_[chunk];
-  p[0] = static_cast<char>(line.size());
-  p[1] = static_cast<char>(name_length);
-  std::memcpy(p + 2, line.data(), line.size());
+  p[0] = static_cast<char>(record.name.size());
+  std::memcpy(p + 1, record.name.data(), record.name.size());
+  std::memcpy(p + 1 + record.name.size(), record.coordinates.data(), kCoordinatesBytes);
   const std::uint64_t offset = (std::uint64_t{chunk} << kChunkBits) | chunk_used_[chunk];
   chunk_used_[chunk] += need;
   return offset;
 }
 
 bool PlaceSet::Insert(std::string_view line, std::size_t name_length) {
-  if (line.size() > 255 || name_length > line.size()) {
-    throw std::length_error("place line over 255 bytes");
+  if (line.size() > 255 || name_length + kCoordinatesBytes > line.size()) {
+    throw std::length_error("not a place line");
   }
-  const std::uint64_t hash = Hash(line);
+  const Record record{line.substr(0, name_length), line.substr(line.size() - kCoordinatesBytes)};
+  const std::uint64_t hash = Hash(record.name, record.coordinates);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const std::uint64_t slot = slots_[i];
     if (slot == 0) {
-      slots_[i] = Tag(hash) | (Store(line, name_length) + 1);
+      slots_[i] = Tag(hash) | (Store(record) + 1);
       if (++count_ * 2 > slots_.size()) Grow();
       return true;
     }
-    if (Tag(slot) == Tag(hash) && RecordAt((slot & kOffsetMask) - 1).line == line) return false;
+    if (Tag(slot) != Tag(hash)) continue;
+    const Record there = RecordAt((slot & kOffsetMask) - 1);
+    if (there.name == record.name && there.coordinates == record.coordinates) return false;
   }
 }
 
@@ -89,8 +97,8 @@ void PlaceSet::Grow() {
   const std::size_t mask = slots_.size() - 1;
   for (const std::uint64_t slot : old) {
     if (slot == 0) continue;
-    const std::uint64_t hash = Hash(RecordAt((slot & kOffsetMask) - 1).line);
-    std::size_t i = hash & mask;
+    const Record record = RecordAt((slot & kOffsetMask) - 1);
+    std::size_t i = Hash(record.name, record.coordinates) & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }
@@ -98,20 +106,34 @@ void PlaceSet::Grow() {
 
 void PlaceSet::ForEachSorted(const std::function<void(std::string_view)>& take) {
   std::vector<std::uint64_t>().swap(slots_);
-  std::vector<std::uint64_t> offsets;
-  offsets.reserve(count_);
+  struct Entry {
+    std::uint64_t prefix;
+    std::uint64_t offset;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(count_);
   for (std::size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
     for (std::size_t at = 0; at < chunk_used_[chunk];) {
-      offsets.push_back((std::uint64_t{chunk} << kChunkBits) | at);
-      at += 2 + std::size_t{static_cast<std::uint8_t>(chunks_[chunk][at])};
+      const std::uint64_t offset = (std::uint64_t{chunk} << kChunkBits) | at;
+      const Record record = RecordAt(offset);
+      entries.push_back({PhoneBookPrefix(record.name), offset});
+      at += 1 + record.name.size() + kCoordinatesBytes;
     }
   }
-  std::sort(offsets.begin(), offsets.end(), [this](std::uint64_t a, std::uint64_t b) {
-    const Record ra = RecordAt(a);
-    const Record rb = RecordAt(b);
-    return ComparePhoneBook(ra.line, ra.name, rb.line, rb.name) < 0;
+  std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const Record ra = RecordAt(a.offset);
+    const Record rb = RecordAt(b.offset);
+    // Equal names have equal blanks after them: their coordinates alone decide.
+    return ComparePhoneBook(ra.name, ra.coordinates, rb.name, rb.coordinates) < 0;
   });
-  for (const std::uint64_t offset : offsets) take(RecordAt(offset).line);
+  std::string line;
+  for (const Entry& entry : entries) {
+    const Record record = RecordAt(entry.offset);
+    line.clear();
+    AppendPlaceLine(line, record.name, record.coordinates);
+    take(line);
+  }
 }
 
 }  // namespace mirelka::gazetteer

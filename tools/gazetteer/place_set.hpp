@@ -10,8 +10,9 @@
 
 namespace mirelka::gazetteer {
 
-// Holds only the distinct lines, packed, so that memory follows the lines kept and
-// never the input's size: a dump that repeats its places costs nothing more.
+// Holds only the distinct lines, packed (name and coordinates, without the blanks
+// between), so that memory follows the lines kept and never the input's size: a dump that
+// repeats its places costs nothing more.
 class PlaceSet {
  public:
   PlaceSet();
@@ -19,8 +20,9 @@ class PlaceSet {
   PlaceSet(const PlaceSet&) = delete;
   PlaceSet& operator=(const PlaceSet&) = delete;
 
-  // Adds a line (at most 255 bytes) whose place name is its first `name_length` bytes.
-  // False, and nothing added, when the same line is already there.
+  // Adds a place line (at most 255 bytes): its name, the first `name_length` bytes, then
+  // blanks and the coordinates. False, and nothing added, when the same line is already
+  // there.
   bool Insert(std::string_view line, std::size_t name_length);
   std::size_t size() const { return count_; }
 
@@ -30,11 +32,11 @@ class PlaceSet {
 
  private:
   struct Record {
-    std::string_view line;
     std::string_view name;
+    std::string_view coordinates;
   };
   Record RecordAt(std::uint64_t offset) const;
-  std::uint64_t Store(std::string_view line, std::size_t name_length);
+  std::uint64_t Store(const Record& record);
   void Grow();
 
   std::vector<std::unique_ptr<char[]>> chunks_;
