@@ -80,6 +80,10 @@ TEST(GazetteerTool, GeonamesReportsBadRowsAndWritesTheRest) {
   }
   const std::pair<const char*, int> counts[] = {{"lines read", 8},
                                                 {"bad lines, skipped", 3},
+                                                {"not 19 tab-separated columns", 1},
+                                                {"invalid UTF-8", 1},
+                                                {"latitude or longitude not a number in range", 1},
+                                                {"population not a whole number", 0},
                                                 {"left out by the filters", 1},
                                                 {"repeated lines, written once", 1},
                                                 {"names transliterated", 1},

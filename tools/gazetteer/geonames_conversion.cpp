@@ -29,9 +29,10 @@ std::string Quoted(std::string_view text) {
   return out + "\"";
 }
 
-RowOutcome BadRow(std::string reason) {
+RowOutcome BadRow(RowOutcome::Problem problem, std::string reason) {
   RowOutcome outcome;
   outcome.kind = RowOutcome::Kind::kBadRow;
+  outcome.problem = problem;
   outcome.reason = std::move(reason);
   return outcome;
 }
@@ -42,16 +43,19 @@ RowOutcome RowConverter::Convert(std::string_view row) {
   std::size_t columns = 0;
   const std::optional<GeonamesRow> fields = SplitGeonamesRow(row, columns);
   if (!fields) {
-    return BadRow(std::to_string(columns) + " tab-separated columns, not 19");
+    return BadRow(RowOutcome::Problem::kColumns,
+                  std::to_string(columns) + " tab-separated columns, not 19");
   }
-  if (!IsValidUtf8(row)) return BadRow("invalid UTF-8");
+  if (!IsValidUtf8(row)) return BadRow(RowOutcome::Problem::kUtf8, "invalid UTF-8");
   const std::optional<double> latitude = ParseDecimal(fields->latitude);
   if (!latitude || *latitude < -90 || *latitude > 90) {
-    return BadRow("latitude " + Quoted(fields->latitude) + " is not a number from -90 to 90");
+    return BadRow(RowOutcome::Problem::kCoordinates,
+                  "latitude " + Quoted(fields->latitude) + " is not a number from -90 to 90");
   }
   const std::optional<double> longitude = ParseDecimal(fields->longitude);
   if (!longitude || *longitude < -180 || *longitude > 180) {
-    return BadRow("longitude " + Quoted(fields->longitude) + " is not a number from -180 to 180");
+    return BadRow(RowOutcome::Problem::kCoordinates,
+                  "longitude " + Quoted(fields->longitude) + " is not a number from -180 to 180");
   }
 
   RowOutcome outcome;
@@ -68,7 +72,8 @@ RowOutcome RowConverter::Convert(std::string_view row) {
   if (filter_.min_population) {
     const std::optional<std::uint64_t> population = ParseWholeNumber(fields->population);
     if (!population) {
-      return BadRow("population " + Quoted(fields->population) + " is not a whole number");
+      return BadRow(RowOutcome::Problem::kPopulation,
+                    "population " + Quoted(fields->population) + " is not a whole number");
     }
     if (*population < *filter_.min_population) return outcome;
   }
@@ -101,6 +106,7 @@ void RunGeonames(const GeonamesJob& job, std::FILE* log) {
   BadLineLog bad(log);
   std::uint64_t read = 0, filtered = 0, no_name = 0, too_long = 0, repeated = 0;
   std::uint64_t transliterated = 0, from_ascii = 0;
+  std::uint64_t over_long = 0, columns = 0, utf8 = 0, coordinates = 0, population = 0;
 
   for (const std::string& input : job.inputs) {
     LineReader reader(input, kMaxRowBytes);
@@ -109,12 +115,28 @@ void RunGeonames(const GeonamesJob& job, std::FILE* log) {
       ++read;
       if (line.too_long) {
         bad.Report(reader.name(), line.number, "over 1 MiB, not a row of a GeoNames dump");
+        ++over_long;
         continue;
       }
       RowOutcome outcome = converter.Convert(line.text);
       switch (outcome.kind) {
         case RowOutcome::Kind::kBadRow:
           bad.Report(reader.name(), line.number, outcome.reason);
+          switch (outcome.problem) {
+            case RowOutcome::Problem::kColumns:
+              ++columns;
+              break;
+            case RowOutcome::Problem::kUtf8:
+              ++utf8;
+              break;
+            case RowOutcome::Problem::kCoordinates:
+              ++coordinates;
+              break;
+            case RowOutcome::Problem::kPopulation:
+            case RowOutcome::Problem::kNone:
+              ++population;
+              break;
+          }
           break;
         case RowOutcome::Kind::kFilteredOut:
           ++filtered;
@@ -140,6 +162,10 @@ void RunGeonames(const GeonamesJob& job, std::FILE* log) {
     WriteSummary(log, {
                           {"lines read", read, 0},
                           {"bad lines, skipped", bad.count(), 1},
+                          {"not 19 tab-separated columns", columns + over_long, 2},
+                          {"invalid UTF-8", utf8, 2},
+                          {"latitude or longitude not a number in range", coordinates, 2},
+                          {"population not a whole number", population, 2},
                           {"left out by the filters", filtered, 1},
                           {"no name in code page 437, skipped", no_name, 1},
                           {"line over 74 bytes, skipped", too_long, 1},

@@ -29,7 +29,10 @@ struct RowOutcome {
     kNoName,       // neither name nor asciiname has a code page 437 form
     kLineTooLong,  // the line would be over 74 bytes
   };
+  // What is wrong with a bad row, for the summary.
+  enum class Problem { kNone, kColumns, kUtf8, kCoordinates, kPopulation };
   Kind kind = Kind::kBadRow;
+  Problem problem = Problem::kNone;
   std::string line;  // kPlace: the gazetteer line without its line end
   std::size_t name_length = 0;
   bool transliterated = false;  // the name, with close letters for some characters

@@ -28,7 +28,7 @@ void RunText(const TextJob& job, std::FILE* log) {
   AtomicOutput output(job.output);
   Cp437Converter cp437;
   BadLineLog bad(log);
-  std::uint64_t read = 0, written = 0, transliterated = 0, unmapped = 0;
+  std::uint64_t read = 0, written = 0, transliterated = 0, unmapped = 0, too_long = 0;
 
   for (const std::string& input : job.inputs) {
     LineReader reader(input, kMaxInputLineBytes);
@@ -44,6 +44,7 @@ void RunText(const TextJob& job, std::FILE* log) {
           line.too_long ? std::nullopt : cp437.FreeText(text);
       if (line.too_long || (converted && converted->bytes.size() > kMaxLineBytes)) {
         bad.Report(reader.name(), line.number, "over 8174 bytes in code page 437, skipped");
+        ++too_long;
         continue;
       }
       if (!converted) {
@@ -63,6 +64,8 @@ void RunText(const TextJob& job, std::FILE* log) {
     WriteSummary(log, {
                           {"lines read", read, 0},
                           {"bad lines, skipped", bad.count(), 1},
+                          {"over 8174 bytes", too_long, 2},
+                          {"invalid UTF-8", bad.count() - too_long, 2},
                           {"lines with close letters for some characters", transliterated, 1},
                           {"lines with ? for characters code page 437 lacks", unmapped, 1},
                           {"lines written", written, 0},
