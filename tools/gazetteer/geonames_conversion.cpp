@@ -1,7 +1,13 @@
 // GeoNames rows to gazetteer lines, and the run over all inputs.
 #include "tools/gazetteer/geonames_conversion.hpp"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <deque>
+#include <future>
+#include <thread>
 
 #include "tools/gazetteer/atomic_output.hpp"
 #include "tools/gazetteer/conversion_report.hpp"
@@ -35,6 +41,132 @@ RowOutcome BadRow(RowOutcome::Problem problem, std::string reason) {
   outcome.problem = problem;
   outcome.reason = std::move(reason);
   return outcome;
+}
+
+// Rows are converted by worker threads in batches, and the batches' results are taken in
+// the order of the input, so that reports, counts and the file are as from one thread.
+constexpr std::size_t kBatchRows = 4096;
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+
+struct RowBatch {
+  std::string input_name;
+  struct Row {
+    std::size_t offset;
+    std::size_t length;
+    std::uint64_t number;
+    bool too_long;
+  };
+  std::string bytes;  // the rows, one after the other
+  std::vector<Row> rows;
+};
+
+struct Counts {
+  std::uint64_t read = 0, filtered = 0, no_name = 0, too_long = 0, transliterated = 0,
+                from_ascii = 0, over_long = 0, columns = 0, utf8 = 0, coordinates = 0,
+                population = 0;
+  Counts& operator+=(const Counts& o) {
+    read += o.read, filtered += o.filtered, no_name += o.no_name, too_long += o.too_long;
+    transliterated += o.transliterated, from_ascii += o.from_ascii, over_long += o.over_long;
+    columns += o.columns, utf8 += o.utf8, coordinates += o.coordinates;
+    population += o.population;
+    return *this;
+  }
+};
+
+struct BatchResult {
+  std::string input_name;
+  Counts counts;
+  struct Place {
+    std::size_t offset;
+    std::size_t length;
+    std::size_t name_length;
+  };
+  std::string place_bytes;  // the place lines, one after the other
+  std::vector<Place> places;
+  struct Bad {
+    std::uint64_t number;
+    std::string reason;
+  };
+  std::vector<Bad> bad;
+};
+
+void CountProblem(RowOutcome::Problem problem, Counts& counts) {
+  switch (problem) {
+    case RowOutcome::Problem::kColumns:
+      ++counts.columns;
+      break;
+    case RowOutcome::Problem::kUtf8:
+      ++counts.utf8;
+      break;
+    case RowOutcome::Problem::kCoordinates:
+      ++counts.coordinates;
+      break;
+    case RowOutcome::Problem::kPopulation:
+    case RowOutcome::Problem::kNone:
+      ++counts.population;
+      break;
+  }
+}
+
+BatchResult ConvertBatch(const RowBatch& batch, RowConverter& converter) {
+  BatchResult result;
+  result.input_name = batch.input_name;
+  Counts& counts = result.counts;
+  for (const RowBatch::Row& row : batch.rows) {
+    ++counts.read;
+    if (row.too_long) {
+      result.bad.push_back({row.number, "over 1 MiB, not a row of a GeoNames dump"});
+      ++counts.over_long;
+      continue;
+    }
+    RowOutcome outcome =
+        converter.Convert(std::string_view(batch.bytes).substr(row.offset, row.length));
+    switch (outcome.kind) {
+      case RowOutcome::Kind::kBadRow:
+        result.bad.push_back({row.number, std::move(outcome.reason)});
+        CountProblem(outcome.problem, counts);
+        break;
+      case RowOutcome::Kind::kFilteredOut:
+        ++counts.filtered;
+        break;
+      case RowOutcome::Kind::kNoName:
+        ++counts.no_name;
+        break;
+      case RowOutcome::Kind::kLineTooLong:
+        ++counts.too_long;
+        break;
+      case RowOutcome::Kind::kPlace:
+        if (outcome.transliterated) ++counts.transliterated;
+        if (outcome.from_ascii_name) ++counts.from_ascii;
+        result.places.push_back(
+            {result.place_bytes.size(), outcome.line.size(), outcome.name_length});
+        result.place_bytes += outcome.line;
+        break;
+    }
+  }
+  return result;
+}
+
+// Enough workers to keep the reading thread busy; more gain nothing.
+unsigned WorkerCount() {
+  const unsigned cpus = std::thread::hardware_concurrency();
+  return std::clamp(cpus, 1u, 8u);
+}
+
+// Starts a batch's conversion on a thread of its own. The thread blocks every signal:
+// handlers run on the main thread only, which alone holds the unfinished output.
+std::future<BatchResult> StartBatch(RowBatch batch, const GeonamesFilter& filter) {
+  sigset_t all;
+  sigset_t saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &saved);
+  std::future<BatchResult> result =
+      std::async(std::launch::async, [batch = std::move(batch), &filter] {
+        RowConverter converter(filter);
+        return ConvertBatch(batch, converter);
+      });
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return result;
 }
 
 }  // namespace
@@ -101,77 +233,62 @@ RowOutcome RowConverter::Convert(std::string_view row) {
 
 void RunGeonames(const GeonamesJob& job, std::FILE* log) {
   AtomicOutput output(job.output);
-  RowConverter converter(job.filter);
   PlaceSet places;
   BadLineLog bad(log);
-  std::uint64_t read = 0, filtered = 0, no_name = 0, too_long = 0, repeated = 0;
-  std::uint64_t transliterated = 0, from_ascii = 0;
-  std::uint64_t over_long = 0, columns = 0, utf8 = 0, coordinates = 0, population = 0;
+  Counts counts;
+  std::uint64_t repeated = 0;
 
+  const auto merge = [&](BatchResult result) {
+    for (const auto& b : result.bad) bad.Report(result.input_name, b.number, b.reason);
+    for (const auto& p : result.places) {
+      const std::string_view line = std::string_view(result.place_bytes).substr(p.offset, p.length);
+      if (!places.Insert(line, p.name_length)) ++repeated;
+    }
+    counts += result.counts;
+  };
+  const std::size_t window = 2 * std::size_t{WorkerCount()};
+  // Declared after what the merge uses: on an error, leaving the scope waits for the
+  // workers still running before anything they may touch is gone.
+  std::deque<std::future<BatchResult>> running;
   for (const std::string& input : job.inputs) {
     LineReader reader(input, kMaxRowBytes);
+    RowBatch batch;
+    const auto submit = [&] {
+      if (batch.rows.empty()) return;
+      batch.input_name = reader.name();
+      if (running.size() >= window) {
+        merge(running.front().get());
+        running.pop_front();
+      }
+      running.push_back(StartBatch(std::move(batch), job.filter));
+      batch = RowBatch();
+    };
     InputLine line;
     while (reader.Next(line)) {
-      ++read;
-      if (line.too_long) {
-        bad.Report(reader.name(), line.number, "over 1 MiB, not a row of a GeoNames dump");
-        ++over_long;
-        continue;
-      }
-      RowOutcome outcome = converter.Convert(line.text);
-      switch (outcome.kind) {
-        case RowOutcome::Kind::kBadRow:
-          bad.Report(reader.name(), line.number, outcome.reason);
-          switch (outcome.problem) {
-            case RowOutcome::Problem::kColumns:
-              ++columns;
-              break;
-            case RowOutcome::Problem::kUtf8:
-              ++utf8;
-              break;
-            case RowOutcome::Problem::kCoordinates:
-              ++coordinates;
-              break;
-            case RowOutcome::Problem::kPopulation:
-            case RowOutcome::Problem::kNone:
-              ++population;
-              break;
-          }
-          break;
-        case RowOutcome::Kind::kFilteredOut:
-          ++filtered;
-          break;
-        case RowOutcome::Kind::kNoName:
-          ++no_name;
-          break;
-        case RowOutcome::Kind::kLineTooLong:
-          ++too_long;
-          break;
-        case RowOutcome::Kind::kPlace:
-          if (outcome.transliterated) ++transliterated;
-          if (outcome.from_ascii_name) ++from_ascii;
-          if (!places.Insert(outcome.line, outcome.name_length)) ++repeated;
-          break;
-      }
+      batch.rows.push_back({batch.bytes.size(), line.text.size(), line.number, line.too_long});
+      batch.bytes += line.text;
+      if (batch.rows.size() == kBatchRows || batch.bytes.size() >= kBatchBytes) submit();
     }
+    submit();
     if (reader.bytes_read() == 0) throw Failure(reader.name() + ": empty input");
   }
+  for (; !running.empty(); running.pop_front()) merge(running.front().get());
 
   const std::uint64_t kept = places.size();
   const auto summary = [&] {
     WriteSummary(log, {
-                          {"lines read", read, 0},
+                          {"lines read", counts.read, 0},
                           {"bad lines, skipped", bad.count(), 1},
-                          {"not 19 tab-separated columns", columns + over_long, 2},
-                          {"invalid UTF-8", utf8, 2},
-                          {"latitude or longitude not a number in range", coordinates, 2},
-                          {"population not a whole number", population, 2},
-                          {"left out by the filters", filtered, 1},
-                          {"no name in code page 437, skipped", no_name, 1},
-                          {"line over 74 bytes, skipped", too_long, 1},
+                          {"not 19 tab-separated columns", counts.columns + counts.over_long, 2},
+                          {"invalid UTF-8", counts.utf8, 2},
+                          {"latitude or longitude not a number in range", counts.coordinates, 2},
+                          {"population not a whole number", counts.population, 2},
+                          {"left out by the filters", counts.filtered, 1},
+                          {"no name in code page 437, skipped", counts.no_name, 1},
+                          {"line over 74 bytes, skipped", counts.too_long, 1},
                           {"repeated lines, written once", repeated, 1},
-                          {"names transliterated", transliterated, 1},
-                          {"names taken from asciiname", from_ascii, 1},
+                          {"names transliterated", counts.transliterated, 1},
+                          {"names taken from asciiname", counts.from_ascii, 1},
                           {"lines written", kept, 0},
                       });
   };
