@@ -94,6 +94,29 @@ TEST(GazetteerTool, GeonamesReportsBadRowsAndWritesTheRest) {
   }
 }
 
+// Rows are converted in batches on several threads; reports still come in line order, the
+// first twenty of them, and the counts are whole.
+TEST(GazetteerTool, ReportsInLineOrderAcrossBatches) {
+  ScratchDir dir;
+  std::string rows;
+  for (int i = 1; i <= 10000; ++i) {
+    rows +=
+        (i % 400 == 0 ? "bad row" : GeonamesLine({.name = "Place " + std::to_string(i)})) + "\n";
+  }
+  WriteFile(dir / "dump.txt", rows);
+  const auto run = RunTool({"geonames", "dump.txt"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::string expected;
+  for (int i = 1; i <= 20; ++i) {
+    expected += "mirelka-gazetteer: dump.txt:" + std::to_string(400 * i) +
+                ": 1 tab-separated columns, not 19\n";
+  }
+  expected += "mirelka-gazetteer: further bad lines are counted, not shown\n";
+  EXPECT_TRUE(run.err.starts_with(expected)) << run.err;
+  EXPECT_EQ(testing::SummaryCount(run.err, "bad lines, skipped"), 25);
+  EXPECT_EQ(testing::SummaryCount(run.err, "lines written"), 9975);
+}
+
 // Every way of ending without a file leaves the old one as it was, and nothing beside it.
 TEST(GazetteerTool, NothingWrittenLeavesTheOldFileAlone) {
   const struct {
