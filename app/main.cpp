@@ -1,11 +1,33 @@
-// mirelka: a place-name lookup for the terminal; wires the console to the terminal and sound.
+// mirelka: a place-name lookup for the terminal; picks the screen, the plain output or the
+// usage, and wires the console to the terminal and sound.
+#include <unistd.h>
+
+#include <optional>
+
 #include "console/console.hpp"
+#include "lookup/plain_lookup.hpp"
 #include "lookup/program_run.hpp"
+#include "lookup/usage.hpp"
 #include "sound/tone_player.hpp"
+#include "terminal/locale_encoding.hpp"
+#include "terminal/standard_streams.hpp"
 #include "terminal/terminal.hpp"
 
 int main(int argc, char** argv) {
   using namespace mirelka;
+  if (const std::optional<lookup::Information> asked = lookup::RequestedInformation(argc, argv)) {
+    return lookup::ShowInformation(*asked, MIRELKA_VERSION, STDOUT_FILENO, STDERR_FILENO,
+                                   console::LocaleIsUtf8());
+  }
+  // The screen needs a terminal to be seen on; anywhere else the matches are plain lines,
+  // and the terminal (if there is one on the input) is left alone.
+  if (isatty(STDOUT_FILENO) != 1) {
+    console::OpenMissingStandardStreams();
+    lookup::PlainStreams streams;
+    streams.utf8 = console::LocaleIsUtf8();
+    return lookup::RunPlainLookup(argc, argv, lookup::RealGazetteer(), streams);
+  }
+
   // The terminal installs its signal handlers before raw mode and gives everything back
   // in its destructor; the player's thread is stopped by its own.
   const auto terminal = console::Terminal::Open();
@@ -15,6 +37,6 @@ int main(int argc, char** argv) {
 
   const int status = lookup::RunProgram(console, argc, argv);
   // The terminal is given back with the last screen on display.
-  terminal->Finish(console.screen());
+  terminal->Finish();
   return status;
 }

@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "console/cp437.hpp"
+#include "console/program_exit.hpp"
+#include "lookup/failure_sites.hpp"
+#include "lookup/gazetteer_reader.hpp"
 
 namespace mirelka::lookup {
 
@@ -35,6 +38,9 @@ std::string CommandLineText(int argc, const char* const* argv) {
   }
   // Only leading blanks go; a leading tab stays.
   tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
+  // Every text of the program is at most as long as a gazetteer line may be; searching
+  // with a longer one would quietly find nothing.
+  if (tail.size() > kMaxLineLength) RaiseFailure(kFailureTooLong, site::kSearchTextTooLong);
   return tail;
 }
 

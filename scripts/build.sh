@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the program (and its tests and benchmarks) in build/.
+# Builds in build/ with warnings as errors: everything (the program, its tests and
+# benchmarks), or only the targets named as arguments (`build.sh mirelka`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRELKA_WERROR=ON >/dev/null
+ninja -C build "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the normal build, then a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer (clang) that also runs a short
-# bounded run of the fuzz target.
+# bounded run of the fuzz target, then a user's build of the program alone and its
+# installation.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -23,7 +24,18 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build (address, undefined) with the fuzz target"
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DMIRELKA_SANITIZE=ON -DMIRELKA_FUZZ=ON -DMIRELKA_BENCH=OFF >/dev/null
+  -DMIRELKA_WERROR=ON -DMIRELKA_SANITIZE=ON -DMIRELKA_FUZZ=ON -DMIRELKA_BENCH=OFF >/dev/null
 ninja -C build-sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== a user's build: Release, defaults, no GoogleTest or Google Benchmark; install"
+rm -rf build-user
+cmake -S . -B build-user -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+ninja -C build-user
+cmake --install build-user --prefix build-user/stage >/dev/null
+for f in bin/mirelka share/man/man1/mirelka.1; do
+  [ -f "build-user/stage/$f" ] || { echo "not installed: $f" >&2; exit 1; }
+done
+build-user/stage/bin/mirelka --version

@@ -45,7 +45,7 @@ class PosixTerminal final : public Terminal {
   InputNews PollInput(std::deque<Key>& keys) override;
   int StartRow() const override { return start_row_; }
   int StartColumn() const override { return start_column_; }
-  void Finish(const Screen& screen) override;
+  void Finish() override;
 
  private:
   // terminal.cpp: taking over the standard streams.
@@ -54,7 +54,12 @@ class PosixTerminal final : public Terminal {
   void EnterRawMode();
   void CountTypedAhead();
   void GiveBackSettings();
+  // What a fatal signal writes before it gives the settings back: the end's bytes.
   std::string RestoreBytes() const;
+  // Arms the fatal-signal restore with the saved settings and RestoreBytes().
+  void ArmRestore();
+  // Arms it again when what the end writes has changed since (after the first paint).
+  void RearmIfEndChanged();
   // startup_query.cpp: where the cursor stands and whether it is visible.
   void AskStartupState();
 
@@ -84,6 +89,7 @@ class PosixTerminal final : public Terminal {
   bool raw_ = false;
   std::size_t cooked_left_ = 0;  // bytes still to read that were typed in cooked mode
   bool found_visible_ = true;
+  std::string armed_end_;  // the bytes the fatal-signal restore writes
   int start_row_ = 1;
   int start_column_ = 1;
 

@@ -1,8 +1,10 @@
 // Raw mode for the keys, the keys typed before it, and the settings given back at the end.
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "terminal/posix_terminal.hpp"
@@ -18,7 +20,7 @@ void PosixTerminal::EnterRawMode() {
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  SignalWatch::ArmTerminalRestore(kInputFd, saved_, kOutputFd, RestoreBytes());
+  ArmRestore();
   // TCSANOW, not TCSAFLUSH: keys typed ahead stay. Once changed, the settings stay owed
   // even if setting them again (after a continue) fails.
   if (tcsetattr(kInputFd, TCSANOW, &raw) == 0) raw_ = true;
@@ -46,8 +48,23 @@ void PosixTerminal::GiveBackSettings() {
   raw_ = false;
 }
 
-std::string PosixTerminal::RestoreBytes() const {
-  return std::string("\x1b[0m") + (found_visible_ ? "\x1b[?25h" : "\x1b[?25l");
+std::string PosixTerminal::RestoreBytes() const { return renderer_.EndBytes(found_visible_); }
+
+void PosixTerminal::ArmRestore() {
+  // No handler may run on this thread while the restore is disarmed for the change
+  // (every other thread blocks the asynchronous signals); the signals wait meanwhile.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  armed_end_ = RestoreBytes();
+  SignalWatch::ArmTerminalRestore(kInputFd, saved_, kOutputFd, armed_end_);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void PosixTerminal::RearmIfEndChanged() {
+  // Armed only where there are settings to give back, as at the start.
+  if (input_tty_ && RestoreBytes() != armed_end_) ArmRestore();
 }
 
 }  // namespace mirelka::console

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <string_view>
 
 #include "console/cp437.hpp"
+#include "terminal/sgr.hpp"
 
 namespace mirelka::console {
 
 namespace {
 
-// PC colour numbers count blue, green, red from bit 0; ANSI counts red, green, blue.
-constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+// NEL (ESC E): column 1 of the next row, scrolling at the bottom of the terminal.
+constexpr std::string_view kNextLine = "\033E";
+constexpr std::string_view kBottomRow = "\x1b[25;1H";
 
 // A gap of unchanged cells longer than the longest CUP ("\e[25;80H") is never cheaper
 // to rewrite.
@@ -29,20 +32,6 @@ std::size_t CupLength(int row, int column) {
   return 4 + NumberLength(row) + NumberLength(column);  // ESC [ row ; column H
 }
 
-// Foreground bits 0-3 take the normal (30-37) or bright (90-97) colours; background bits
-// 4-6 with bit 7 as the bright background (100-107), never as blink.
-void AppendSgr(std::string& out, std::uint8_t attr) {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  out += "\x1b[0;";
-  AppendNumber(out, (fg < 8 ? 30 : 90) + kAnsiColour[static_cast<std::size_t>(fg & 0x07)]);
-  out += ';';
-  AppendNumber(out, ((attr & 0x80) != 0 ? 100 : 40) + kAnsiColour[static_cast<std::size_t>(bg)]);
-  out += 'm';
-}
-
-std::size_t SgrLength(std::uint8_t attr) { return (attr & 0x80) != 0 ? 11 : 10; }
-
 const Cells& FreshCells() {
   static const Cells fresh = Screen().AllCells();
   return fresh;
@@ -52,7 +41,15 @@ std::size_t RowStart(int row) { return static_cast<std::size_t>((row - 1) * kCol
 
 }  // namespace
 
-Renderer::Renderer(bool utf8) : utf8_(utf8) {}
+Renderer::Renderer(bool utf8, ColourMode mode) : utf8_(utf8), mode_(mode) {}
+
+bool Renderer::SameLook(const Cell& a, const Cell& b) const {
+  return a.ch == b.ch && Look(mode_, a.attr) == Look(mode_, b.attr);
+}
+
+std::size_t Renderer::SgrCost(int from, std::uint8_t to) const {
+  return SgrChange(mode_, from, to).size;
+}
 
 void Renderer::Invalidate() {
   invalidated_ = true;
@@ -71,27 +68,61 @@ void Renderer::Render(const Screen& screen, bool cursor_visible, std::string& ou
   }
   if (!painted_ || invalidated_) {
     PaintAll(screen, out);
-  } else {
-    const Cells& want = screen.AllCells();
-    for (int row = 1; row <= kRows; ++row) {
-      const auto first = want.begin() + static_cast<std::ptrdiff_t>(RowStart(row));
-      if (!std::equal(first, first + kColumns,
-                      shown_.begin() + static_cast<std::ptrdiff_t>(RowStart(row)))) {
-        PaintRow(screen, row, false, out);
-      }
+  } else if (mode_ == ColourMode::kNone) {
+    // Without colour a clear leaves every plain blank as it should be, so a repaint may
+    // cost less than blanking what went: the shorter of the two is sent.
+    Renderer repainted(*this);
+    std::string repaint;
+    repainted.PaintAll(screen, repaint);
+    std::string update;
+    PaintChanges(screen, update);
+    if (repaint.size() < update.size()) {
+      *this = repainted;
+      out += repaint;
+    } else {
+      out += update;
     }
+  } else {
+    PaintChanges(screen, out);
   }
   PlaceCursor(screen, cursor_visible, out);
   SetVisibility(cursor_visible, out);
 }
 
-void Renderer::Finish(const Screen& screen, bool cursor_visible, std::string& out) {
-  out += "\x1b[0m";
-  sgr_attr_ = -1;
-  if (painted_) MoveTo(screen.Row(), screen.Column(), out);
+std::string Renderer::EndBytes(bool cursor_visible) const {
+  std::string end = "\x1b[0m";
+  if (painted_) {
+    // Wherever the console cursor stands (inside the prompt window, on the row below the
+    // page-full prompt, after a failure report), the shell's next line comes below
+    // everything the screen shows.
+    end += kBottomRow;
+    end += kNextLine;
+  } else if (text_written_) {
+    end += kNextLine;
+  }
   // The end always states the visibility: whatever happened, the terminal is left as asked.
-  cursor_shown_ = -1;
-  SetVisibility(cursor_visible, out);
+  end += cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
+  return end;
+}
+
+void Renderer::Finish(bool cursor_visible, std::string& out) {
+  out += EndBytes(cursor_visible);
+  sgr_attr_ = -1;
+  cursor_row_ = 0;
+  cursor_column_ = 0;
+  cursor_shown_ = cursor_visible ? 1 : 0;
+}
+
+void Renderer::PaintChanges(const Screen& screen, std::string& out) {
+  const Cells& want = screen.AllCells();
+  for (int row = 1; row <= kRows; ++row) {
+    const auto first = want.begin() + static_cast<std::ptrdiff_t>(RowStart(row));
+    if (!std::equal(first, first + kColumns,
+                    shown_.begin() + static_cast<std::ptrdiff_t>(RowStart(row)),
+                    [this](const Cell& a, const Cell& b) { return SameLook(a, b); })) {
+      PaintRow(screen, row, false, out);
+    }
+  }
 }
 
 void Renderer::PaintAll(const Screen& screen, std::string& out) {
@@ -100,9 +131,13 @@ void Renderer::PaintAll(const Screen& screen, std::string& out) {
   sgr_attr_ = -1;
   cursor_row_ = 1;
   cursor_column_ = 1;
-  for (int row = 1; row <= kRows; ++row) PaintRow(screen, row, true, out);
+  // Without colour the cleared terminal already shows every plain blank.
+  const bool all = mode_ != ColourMode::kNone;
+  if (!all) shown_.fill(Cell{' ', kPlainAttribute});
+  for (int row = 1; row <= kRows; ++row) PaintRow(screen, row, all, out);
   painted_ = true;
   invalidated_ = false;
+  text_written_ = false;  // cleared with the rest
 }
 
 void Renderer::PaintRow(const Screen& screen, int row, bool all, std::string& out) {
@@ -112,8 +147,8 @@ void Renderer::PaintRow(const Screen& screen, int row, bool all, std::string& ou
   bool rewrite_next = false;
   for (int column = 1; column <= kColumns; ++column) {
     const Cell& cell = screen.At(row, column);
-    const bool changed =
-        all || rewrite_next || !(cell == shown_[start + static_cast<std::size_t>(column - 1)]);
+    const bool changed = all || rewrite_next ||
+                         !SameLook(cell, shown_[start + static_cast<std::size_t>(column - 1)]);
     rewrite_next = false;
     if (!changed) continue;
     if (cursor_row_ == row && cursor_column_ != 0 && cursor_column_ < column &&
@@ -129,26 +164,25 @@ void Renderer::PaintRow(const Screen& screen, int row, bool all, std::string& ou
 bool Renderer::BridgeIsCheaper(const Screen& screen, int row, int column) const {
   if (column - cursor_column_ > kLongestBridge) return false;
   const Cell& target = screen.At(row, column);
-  const auto sgr_cost = [](int from, std::uint8_t to) -> std::size_t {
-    return from == to ? 0 : SgrLength(to);
-  };
   std::size_t bridge = 0;
   int attr = sgr_attr_;
   for (int c = cursor_column_; c < column; ++c) {
     const Cell& gap = screen.At(row, c);
     if (MayBeWide(gap.ch)) return false;  // would need a CUP after it anyway
-    bridge += sgr_cost(attr, gap.attr) + GlyphLength(gap.ch);
-    attr = gap.attr;
+    const std::size_t sgr = SgrCost(attr, gap.attr);
+    bridge += sgr + GlyphLength(gap.ch);
+    if (sgr != 0) attr = gap.attr;
   }
-  bridge += sgr_cost(attr, target.attr);
-  const std::size_t jump = CupLength(row, column) + sgr_cost(sgr_attr_, target.attr);
+  bridge += SgrCost(attr, target.attr);
+  const std::size_t jump = CupLength(row, column) + SgrCost(sgr_attr_, target.attr);
   return bridge <= jump;
 }
 
 void Renderer::PutCell(int row, int column, const Cell& cell, std::string& out) {
   MoveTo(row, column, out);
-  if (sgr_attr_ != cell.attr) {
-    AppendSgr(out, cell.attr);
+  const SgrBytes sgr = SgrChange(mode_, sgr_attr_, cell.attr);
+  if (sgr.size != 0) {
+    out += sgr.View();
     sgr_attr_ = cell.attr;
   }
   if (utf8_) {

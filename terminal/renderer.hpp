@@ -3,22 +3,24 @@
 // appends bytes to a string; the terminal front end writes them.
 //
 // The 80x25 cells occupy the top left of the terminal, which may be larger; every
-// position is an absolute CUP. Output uses only CUP ("\e[r;cH", "\e[H"), full SGR
-// ("\e[0;fg;bgm", "\e[0m"), ED ("\e[2J"), cursor visibility ("\e[?25h", "\e[?25l") and
-// glyph text.
+// position is an absolute CUP. Output uses only CUP ("\e[r;cH", "\e[H"), SGR (the colour
+// mode's, sgr.hpp, and the reset "\e[0m"), ED ("\e[2J"), cursor visibility ("\e[?25h",
+// "\e[?25l"), glyph text, and at the end one NEL ("\eE").
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "console/screen.hpp"
+#include "terminal/colour_mode.hpp"
 
 namespace mirelka::console {
 
 class Renderer {
  public:
-  // `utf8`: glyphs in UTF-8; otherwise printable ASCII look-alikes.
-  explicit Renderer(bool utf8);
+  // `utf8`: glyphs in UTF-8; otherwise printable ASCII look-alikes. `mode`: how the
+  // attributes are shown.
+  Renderer(bool utf8, ColourMode mode);
 
   // Appends what brings the terminal to `screen`: only the cells that changed since the
   // last call, then the cursor (shown at the console cursor, or hidden). Before the cells
@@ -32,12 +34,25 @@ class Renderer {
   void Invalidate();
   // Whether anything has been painted yet.
   bool Painted() const { return painted_; }
-  // Appends the bytes of the end: attributes reset and the terminal's cursor put at the
-  // console cursor (where a painted screen is), shown or hidden as `cursor_visible`.
-  void Finish(const Screen& screen, bool cursor_visible, std::string& out);
+  // Something other than cells was written at the terminal's cursor (the small-window
+  // message); until a paint clears it, the end puts a line end after it.
+  void NoteTextWritten() { text_written_ = true; }
+
+  // The bytes of the end, which hand the terminal back to the shell: attributes reset, so
+  // that the shell writes in the terminal's default colours; below a painted screen the
+  // cursor at column 1 of a fresh line under the 80x25 cells (a NEL from row 25 goes to
+  // row 26, and on a terminal of only 25 rows scrolls the screen up by one row), after
+  // other text of ours at the start of the next line, and otherwise left where it is; the
+  // cursor shown or hidden as `cursor_visible`. The shell's prompt never lands inside the
+  // program's text.
+  std::string EndBytes(bool cursor_visible) const;
+  // Appends EndBytes; afterwards the terminal's state counts as unknown.
+  void Finish(bool cursor_visible, std::string& out);
 
  private:
   void PaintAll(const Screen& screen, std::string& out);
+  // Writes the cells that differ from what is shown.
+  void PaintChanges(const Screen& screen, std::string& out);
   // Writes the cells of `row` that differ from what is shown (all of them when `all`).
   void PaintRow(const Screen& screen, int row, bool all, std::string& out);
   // Whether rewriting the unchanged cells from the terminal cursor up to `column` costs
@@ -50,13 +65,20 @@ class Renderer {
   std::size_t GlyphLength(std::uint8_t code) const;
   // Whether the terminal cursor's column after writing this glyph cannot be trusted.
   bool MayBeWide(std::uint8_t code) const { return utf8_ && code >= 0x01 && code <= 0x1F; }
+  // Whether the terminal shows `a` and `b` alike.
+  bool SameLook(const Cell& a, const Cell& b) const;
+  // Bytes of the SGR from the attribute `from` (-1: the default rendition) to `to`.
+  std::size_t SgrCost(int from, std::uint8_t to) const;
 
   bool utf8_;
+  ColourMode mode_;
   bool painted_ = false;
+  bool text_written_ = false;  // other text of ours on display, the cursor after it
   bool invalidated_ =
       false;            // repaint everything, even a fresh screen: the terminal's contents are lost
   Cells shown_{};       // what the terminal shows, valid once painted_
-  int sgr_attr_ = -1;   // attribute the terminal's SGR state is set to; -1 unknown
+  int sgr_attr_ = -1;   // attribute the terminal's SGR state is set to; -1 the default
+                        // rendition: no cell is written after -1 without PaintAll's reset
   int cursor_row_ = 0;  // terminal cursor position, 0 when unknown (also after column
   int cursor_column_ = 0;  // 80, where the terminal keeps a pending wrap)
   int cursor_shown_ = -1;  // terminal cursor visibility: 1, 0, or -1 unknown

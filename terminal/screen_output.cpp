@@ -68,6 +68,7 @@ void PosixTerminal::Show() {
   out_.clear();
   renderer_.Render(shown_screen_, shown_visible_, out_);
   if (!out_.empty()) Write(out_);  // one write for the whole change
+  RearmIfEndChanged();             // once painted, a fatal signal too ends below the screen
 }
 
 WindowSize PosixTerminal::CurrentSize() const {
@@ -98,6 +99,8 @@ bool PosixTerminal::WaitForFittingSize() {
       asked = true;
       Write(message);
       renderer_.Invalidate();
+      renderer_.NoteTextWritten();
+      RearmIfEndChanged();
     }
     if (news_.break_key || news_.input_ended || output_gone_) {
       size_given_up_ = true;

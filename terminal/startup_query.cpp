@@ -37,7 +37,7 @@ void PosixTerminal::AskStartupState() {
     start_column_ = std::min(replies_.Column(), kColumns);
   }
   if (const auto visible = replies_.CursorVisible()) found_visible_ = *visible;
-  SignalWatch::ArmTerminalRestore(kInputFd, saved_, kOutputFd, RestoreBytes());
+  ArmRestore();
   Write(kHideCursor);
 }
 

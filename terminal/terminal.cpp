@@ -3,13 +3,16 @@
 
 #include <unistd.h>
 
+#include "terminal/colour_environment.hpp"
 #include "terminal/locale_encoding.hpp"
 #include "terminal/posix_terminal.hpp"
 #include "terminal/standard_streams.hpp"
 
 namespace mirelka::console {
 
-PosixTerminal::PosixTerminal() : utf8_(LocaleIsUtf8()), renderer_(utf8_), decoder_(utf8_) {
+// The environment is read once, here: the colour mode stays for the whole run.
+PosixTerminal::PosixTerminal()
+    : utf8_(LocaleIsUtf8()), renderer_(utf8_, ColourModeFromEnvironment()), decoder_(utf8_) {
   Start();
 }
 
@@ -40,11 +43,11 @@ PosixTerminal::~PosixTerminal() {
   signals_.Restore();
 }
 
-void PosixTerminal::Finish(const Screen& screen) {
+void PosixTerminal::Finish() {
   if (finished_) return;
   finished_ = true;
   out_.clear();
-  renderer_.Finish(screen, found_visible_, out_);
+  renderer_.Finish(found_visible_, out_);
   Write(out_);
   GiveBackSettings();
   signals_.Restore();

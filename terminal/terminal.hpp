@@ -21,9 +21,10 @@ class Terminal : public ConsoleDevice {
   // Where the terminal's cursor stood at start-up, clamped to 80x25 (1,1 when unknown).
   virtual int StartRow() const = 0;
   virtual int StartColumn() const = 0;
-  // The end: the last screen shown, the terminal's cursor put at the console cursor,
-  // cursor visibility and terminal settings as found. Safe to call more than once.
-  virtual void Finish(const Screen& screen) = 0;
+  // The end: the last screen stays on display, the terminal's cursor goes to column 1 of
+  // a fresh line below it in default colours (for the shell's prompt), cursor visibility
+  // and terminal settings as found. Safe to call more than once.
+  virtual void Finish() = 0;
 };
 
 }  // namespace mirelka::console

@@ -162,7 +162,18 @@ TEST_F(TerminalEndToEnd, FailureReportStaysOnTheScreen) {
   ExpectCleanEnd(program, 53);
   const VtReplay screen = Replayed(program.Output());
   const int row = RowHolding(screen, kFailureReport);
-  EXPECT_EQ(row, 4) << program.Output();
+  // Row 4, below the cursor; the end's line end below the screen has scrolled this
+  // terminal of 25 rows up by one.
+  EXPECT_EQ(screen.Scrolls(), 1);
+  EXPECT_EQ(row, 3) << program.Output();
+}
+
+TEST_F(TerminalEndToEnd, OverLongSearchTextIsReportedBeforeAnySearch) {
+  PtyProcess program(Options({std::string(8175, 'a')}));
+  ExpectCleanEnd(program, 15);
+  const VtReplay screen = Replayed(program.Output());
+  EXPECT_NE(RowHolding(screen, "Error 15 at pgm-ctr: 4624"), 0) << program.Output();
+  EXPECT_EQ(RowHolding(screen, "MIRELKA"), 0);  // no listing screen
 }
 
 TEST_F(TerminalEndToEnd, StartupAnswersAndTypedAheadKeys) {
@@ -203,9 +214,11 @@ TEST_F(TerminalEndToEnd, LineFeedOtherwiseStaysCtrlJ) {
 
   // Keys from a file are bytes as they stand: no Enter, so the key input just runs out.
   dir_.WriteFile("keys", "bonn\n");
-  const std::string out_path = dir_.path() + "/screen.out";
-  EXPECT_EQ(RunWithFiles(Options({}), dir_.path() + "/keys", out_path), std::optional<int>(0));
-  EXPECT_EQ(ReadWholeFile(out_path).find("ZUORDNUNG"), std::string::npos);
+  PtyOptions from_file = Options({});
+  from_file.stdin_path = dir_.path() + "/keys";
+  PtyProcess keyed(from_file);
+  ExpectCleanEnd(keyed, 0);
+  EXPECT_EQ(keyed.Output().find("ZUORDNUNG"), std::string::npos);
 }
 
 TEST_F(TerminalEndToEnd, Utf8KeysAreUnderstoodWithoutAUtf8Locale) {
@@ -251,14 +264,6 @@ TEST_F(TerminalEndToEnd, BreakWhileWaitingForABiggerWindow) {
   ExpectCleanEnd(program, 0);
 }
 
-TEST_F(TerminalEndToEnd, WithoutATerminalTheScreenGoesToTheFile) {
-  const std::string out_path = dir_.path() + "/screen.out";
-  EXPECT_EQ(RunWithFiles(Options(), "/dev/null", out_path), std::optional<int>(0));
-  const std::string bytes = ReadWholeFile(out_path);
-  EXPECT_EQ(bytes.find("\x1b[6n"), std::string::npos);  // no one to ask
-  EXPECT_NE(RowHolding(Replayed(bytes), kSummary), 0) << bytes;
-}
-
 TEST_F(TerminalEndToEnd, WithoutUtf8TheLookAlikesAreWritten) {
   const struct {
     const char* locale;
@@ -272,10 +277,11 @@ TEST_F(TerminalEndToEnd, WithoutUtf8TheLookAlikesAreWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale);
     PtyOptions options = Options();
-    options.env = {c.locale, "PATH=/usr/bin:/bin"};
-    const std::string out_path = dir_.path() + "/screen.out";
-    EXPECT_EQ(RunWithFiles(options, "/dev/null", out_path), std::optional<int>(0));
-    const std::string bytes = ReadWholeFile(out_path);
+    options.env = {c.locale, "TERM=xterm", "PATH=/usr/bin:/bin"};
+    options.stdin_path = "/dev/null";  // no keys: the end of the input ends it
+    PtyProcess program(options);
+    ExpectCleanEnd(program, 0);
+    const std::string& bytes = program.Output();
     if (c.utf8) {
       EXPECT_NE(bytes.find(kSummary), std::string::npos) << bytes;
       continue;
@@ -288,27 +294,19 @@ TEST_F(TerminalEndToEnd, WithoutUtf8TheLookAlikesAreWritten) {
 TEST_F(TerminalEndToEnd, KeysFromAFileAnswerTheKeyWaitsUntilTheyRunOut) {
   WriteTwentyFiveBonns();
   dir_.WriteFile("keys", "x");  // past the page-full prompt; the summary's wait ends it
-  const std::string out_path = dir_.path() + "/screen.out";
-  EXPECT_EQ(RunWithFiles(Options(), dir_.path() + "/keys", out_path), std::optional<int>(0));
-  EXPECT_NE(RowHolding(Replayed(ReadWholeFile(out_path)), "25 ZUORDNUNG(EN)"), 0);
+  PtyOptions options = Options();
+  options.stdin_path = dir_.path() + "/keys";
+  PtyProcess program(options);
+  ExpectCleanEnd(program, 0);
+  EXPECT_NE(RowHolding(Replayed(program.Output()), "25 ZUORDNUNG(EN)"), 0) << program.Output();
 }
 
 TEST_F(TerminalEndToEnd, ClosedStandardInputEndsAtTheFirstKeyWait) {
-  const std::string out_path = dir_.path() + "/screen.out";
-  EXPECT_EQ(RunWithFiles(Options(), "", out_path), std::optional<int>(0));
-  EXPECT_NE(RowHolding(Replayed(ReadWholeFile(out_path)), kSummary), 0);
-}
-
-TEST_F(TerminalEndToEnd, KeysFromTheTerminalWhileTheScreenGoesToAFile) {
   PtyOptions options = Options();
-  options.stdout_path = dir_.path() + "/screen.out";
+  options.stdin_closed = true;
   PtyProcess program(options);
-  // One key, no Enter: the terminal is in raw mode although the screen goes elsewhere.
-  program.Send("x");
   ExpectCleanEnd(program, 0);
-  const std::string bytes = ReadWholeFile(options.stdout_path);
-  EXPECT_NE(RowHolding(Replayed(bytes), kSummary), 0) << bytes;
-  EXPECT_EQ(bytes.find("\x1b[6n"), std::string::npos);  // the answer would not come back
+  EXPECT_NE(RowHolding(Replayed(program.Output()), kSummary), 0) << program.Output();
 }
 
 TEST_F(TerminalEndToEnd, ScreenOnTheTerminalWhileTheKeysComeFromAFile) {
@@ -319,13 +317,6 @@ TEST_F(TerminalEndToEnd, ScreenOnTheTerminalWhileTheKeysComeFromAFile) {
   const VtReplay screen = Replayed(program.Output());
   EXPECT_NE(RowHolding(screen, kSummary), 0) << program.Output();
   EXPECT_TRUE(screen.CursorVisible());
-}
-
-TEST_F(TerminalEndToEnd, ClosedPipeOnTheOutputEndsQuietlyAndGivesTheTerminalBack) {
-  PtyOptions options = Options();
-  options.stdout_closed_pipe = true;
-  PtyProcess program(options);
-  ExpectCleanEnd(program, 0);
 }
 
 }  // namespace

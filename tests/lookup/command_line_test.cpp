@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "console/program_exit.hpp"
+#include "lookup/failure_sites.hpp"
+
 namespace mirelka::lookup {
 namespace {
 
@@ -38,6 +41,37 @@ TEST(CommandLineText, JoinsTheArgumentsAndDropsOnlyLeadingBlanks) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TextOf(c.arguments), c.text) << (c.arguments.empty() ? "" : c.arguments[0]);
+  }
+}
+
+TEST(CommandLineText, MoreThan8174BytesIsFailure15) {
+  const std::string longest(8174, 'a');
+  const std::string blanks(20, ' ');
+  const std::string umlauts = std::string(8172, 'a') + "\xC3\xBC\xC3\xBC";  // 8174 in CP437
+  const std::string one_more = longest + "a";
+  const std::string led = blanks + longest;
+  const std::string half(4087, 'a');  // two arguments and the blank between: 8175
+  const struct {
+    std::vector<const char*> arguments;
+    bool fails;
+  } cases[] = {
+      {{longest.c_str()}, false},
+      {{led.c_str()}, false},      // leading blanks are not part of the text
+      {{umlauts.c_str()}, false},  // counted in code page 437, not in UTF-8
+      {{one_more.c_str()}, true},
+      {{half.c_str(), half.c_str()}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.arguments[0]).size());
+    try {
+      const std::string text = TextOf(c.arguments);
+      EXPECT_FALSE(c.fails) << text.size();
+      EXPECT_EQ(text.size(), 8174u);
+    } catch (const Failure& failure) {
+      EXPECT_TRUE(c.fails);
+      EXPECT_EQ(failure.number, 15);
+      EXPECT_EQ(failure.position, site::kSearchTextTooLong);
+    }
   }
 }
 

@@ -105,6 +105,14 @@ std::string CookedEcho(std::string_view typed) {
   return echo;
 }
 
+// The file standard error goes to, -1 when it stays where it is.
+int OpenErrorFile(const PtyOptions& options) {
+  if (options.stderr_path.empty()) return -1;
+  const int fd = open(options.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot open " + options.stderr_path);
+  return fd;
+}
+
 }  // namespace
 
 PtyProcess::PtyProcess(const PtyOptions& options) {
@@ -126,6 +134,7 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
   if (!options.stdout_path.empty()) {
     output = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
+  const int error = OpenErrorFile(options);
   if (options.stdout_closed_pipe && pipe2(broken, O_CLOEXEC) == 0) {
     close(broken[0]);
     output = broken[1];
@@ -141,11 +150,14 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
     // less those redirected.
     if (login_tty(slave_) != 0) _exit(125);
     if (input >= 0 && dup2(input, STDIN_FILENO) < 0) _exit(125);
+    if (options.stdin_closed) close(STDIN_FILENO);
     if (output >= 0 && dup2(output, STDOUT_FILENO) < 0) _exit(125);
+    if (error >= 0 && dup2(error, STDERR_FILENO) < 0) _exit(125);
     ExecChild(exec, options.cwd, options.ignored_signals);
   }
   if (input >= 0) close(input);
   if (output >= 0) close(output);
+  if (error >= 0) close(error);
   pidfd_ = OpenPidfd(pid_);
   if (pidfd_ < 0) throw std::runtime_error("pidfd_open failed");
 }
@@ -288,6 +300,7 @@ std::optional<int> RunWithFiles(const PtyOptions& options, const std::string& in
   if ((!input_path.empty() && input < 0) || output < 0) {
     throw std::runtime_error("cannot open the redirection files");
   }
+  const int error = OpenErrorFile(options);
   const ExecArguments exec(options);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -300,10 +313,12 @@ std::optional<int> RunWithFiles(const PtyOptions& options, const std::string& in
       _exit(125);
     }
     if (dup2(output, STDOUT_FILENO) < 0) _exit(125);
+    if (error >= 0 && dup2(error, STDERR_FILENO) < 0) _exit(125);
     ExecChild(exec, options.cwd, options.ignored_signals);
   }
   if (input >= 0) close(input);
   close(output);
+  if (error >= 0) close(error);
   const int pidfd = OpenPidfd(pid);
   if (pidfd < 0) throw std::runtime_error("pidfd_open failed");
   std::optional<int> status = WaitPidfd(pidfd, pid, Clock::now() + deadline);

@@ -32,6 +32,10 @@ struct PtyOptions {
   // controlling terminal and the other stream). Empty: the terminal.
   std::string stdin_path;
   std::string stdout_path;
+  // PtyProcess only: standard input closed.
+  bool stdin_closed = false;
+  // Standard error to this file (both runners). Empty: the terminal, or the test's own.
+  std::string stderr_path;
   // Standard output a pipe whose reading end is already closed.
   bool stdout_closed_pipe = false;
   // Signals the program starts with ignored.

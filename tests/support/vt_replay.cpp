@@ -30,7 +30,10 @@ std::string Printable(std::string_view sequence) {
     if (b >= 0x20 && b < 0x7F) {
       text += c;
     } else {
-      text += "<" + Hex(std::string_view(&c, 1)) + ">";
+      // Appended piece by piece: GCC 12 sees a false overlap in "<" + std::string&&.
+      text += '<';
+      text += Hex(std::string_view(&c, 1));
+      text += '>';
     }
   }
   return text;
@@ -114,6 +117,13 @@ void VtReplay::Feed(std::string_view bytes) {
           state_ = State::kCsi;
         } else if (byte >= 0x20 && byte <= 0x2F) {
           sequence_ += c;  // intermediate
+        } else if (byte == 'E' && sequence_.empty()) {
+          // NEL, the line end of the hand-back: column 1 of the next row, scrolling at
+          // the bottom.
+          column_ = 1;
+          pending_wrap_ = false;
+          LineFeed();
+          state_ = State::kText;
         } else if (byte >= 0x30 && byte <= 0x7E) {
           sequence_ += c;
           unknown_.push_back(Printable(sequence_));
@@ -181,9 +191,9 @@ void VtReplay::PutChar(char32_t ch) {
     column_ = 1;
     LineFeed();
   }
-  Cell(row_, column_) = VtCell{ch, fg_, bg_};
+  Cell(row_, column_) = VtCell{ch, fg_, bg_, bold_, reverse_};
   const bool wide = wide_.find(ch) != std::u32string::npos;
-  if (wide && column_ < columns_) Cell(row_, column_ + 1) = VtCell{U' ', fg_, bg_};
+  if (wide && column_ < columns_) Cell(row_, column_ + 1) = VtCell{U' ', fg_, bg_, bold_, reverse_};
   const int next = column_ + (wide ? 2 : 1);
   if (next > columns_) {
     column_ = columns_;
@@ -232,30 +242,62 @@ void VtReplay::EndSequence(char final) {
     column_ = std::clamp(std::max(param(1, 1), 1), 1, columns_);
     pending_wrap_ = false;
   } else if (ok && final == 'm') {
-    for (int p : params) {
-      if (p <= 0) {
-        fg_ = -1;
-        bg_ = -1;
-      } else if (p >= 30 && p <= 37) {
-        fg_ = p - 30;
-      } else if (p >= 90 && p <= 97) {
-        fg_ = p - 90 + 8;
-      } else if (p == 39) {
-        fg_ = -1;
-      } else if (p >= 40 && p <= 47) {
-        bg_ = p - 40;
-      } else if (p >= 100 && p <= 107) {
-        bg_ = p - 100 + 8;
-      } else if (p == 49) {
-        bg_ = -1;
-      } else {
-        unknown_.push_back("SGR parameter " + std::to_string(p) + " in " + Printable(sequence_));
-      }
-    }
+    ApplySgr(params);
   } else if (ok && final == 'J' && params.size() == 1 && param(0, 0) <= 3) {
     Erase(param(0, 0));
   } else {
     unknown_.push_back(Printable(sequence_));
+  }
+}
+
+void VtReplay::ApplySgr(const std::vector<int>& params) {
+  const auto unknown = [this](const std::string& what) {
+    unknown_.push_back("SGR " + what + " in " + Printable(sequence_));
+  };
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const int p = params[i];
+    if (p <= 0) {
+      fg_ = -1;
+      bg_ = -1;
+      bold_ = false;
+      reverse_ = false;
+      ++sgr_seen_.reset;
+    } else if (p == 1 || p == 22) {
+      bold_ = p == 1;
+      ++sgr_seen_.bold;
+    } else if (p == 7 || p == 27) {
+      reverse_ = p == 7;
+      ++sgr_seen_.reverse;
+    } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97) || p == 39) {
+      fg_ = p == 39 ? -1 : p >= 90 ? p - 90 + 8 : p - 30;
+      ++sgr_seen_.sixteen;
+    } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107) || p == 49) {
+      bg_ = p == 49 ? -1 : p >= 100 ? p - 100 + 8 : p - 40;
+      ++sgr_seen_.sixteen;
+    } else if (p == 38 || p == 48) {
+      // 38;5;n and 38;2;r;g;b, each value 0 to 255.
+      const auto value = [&params](std::size_t at) {
+        return at < params.size() && params[at] >= 0 && params[at] <= 255 ? params[at] : -1;
+      };
+      int colour = -1;
+      std::size_t used = 0;
+      if (value(i + 1) == 5 && value(i + 2) >= 0) {
+        colour = value(i + 2);
+        used = 2;
+        ++(colour < 16 ? sgr_seen_.indexed_low : sgr_seen_.indexed);
+      } else if (value(i + 1) == 2 && value(i + 2) >= 0 && value(i + 3) >= 0 && value(i + 4) >= 0) {
+        colour = kDirectColour + (value(i + 2) << 16) + (value(i + 3) << 8) + value(i + 4);
+        used = 4;
+        ++sgr_seen_.direct;
+      } else {
+        unknown("malformed colour " + std::to_string(p));
+        return;  // the rest of the sequence cannot be trusted
+      }
+      (p == 38 ? fg_ : bg_) = colour;
+      i += used;
+    } else {
+      unknown("parameter " + std::to_string(p));
+    }
   }
 }
 
@@ -278,20 +320,37 @@ void VtReplay::Erase(int mode) {
   }
 }
 
-VtCell ExpectedCell(const console::Cell& cell, bool utf8) {
-  // PC colour number to the terminal's: blue and red swap places (1<->4, 3<->6).
-  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  const int fg = kAnsi[cell.attr & 0x07] + ((cell.attr & 0x08) != 0 ? 8 : 0);
-  const int bg = kAnsi[(cell.attr >> 4) & 0x07] + ((cell.attr & 0x80) != 0 ? 8 : 0);
+VtCell ExpectedCell(const console::Cell& cell, bool utf8, console::ColourMode mode) {
   const char32_t ch =
       utf8 ? console::Cp437Glyph(cell.ch) : static_cast<char32_t>(console::AsciiLookAlike(cell.ch));
-  return VtCell{ch, fg, bg};
+  const int fg = cell.attr & 0x0F;
+  const int bg = ((cell.attr >> 4) & 0x07) + ((cell.attr & 0x80) != 0 ? 8 : 0);
+  // By PC colour number, written out here rather than taken from the renderer's tables.
+  // The terminal's 16: blue and red swap places (1<->4, 3<->6).
+  static constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  static constexpr int kNearest256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                          240, 63, 83, 87, 203, 207, 227, 231};
+  static constexpr int kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  switch (mode) {
+    case console::ColourMode::k16:
+      return VtCell{ch, kAnsi[fg], kAnsi[bg]};
+    case console::ColourMode::k256:
+      return VtCell{ch, kNearest256[fg], kNearest256[bg]};
+    case console::ColourMode::kExact:
+      return VtCell{ch, kDirectColour + kVga[fg], kDirectColour + kVga[bg]};
+    case console::ColourMode::kNone:
+      break;
+  }
+  // Red on light grey is plain; another foreground is bold, another background reverse.
+  return VtCell{ch, -1, -1, fg != 4, bg != 7};
 }
 
-VtScreen ExpectedCells(const console::Screen& screen, bool utf8) {
+VtScreen ExpectedCells(const console::Screen& screen, bool utf8, console::ColourMode mode) {
   VtScreen expected{};
   const console::Cells& cells = screen.AllCells();
-  for (std::size_t i = 0; i < cells.size(); ++i) expected[i] = ExpectedCell(cells[i], utf8);
+  for (std::size_t i = 0; i < cells.size(); ++i) expected[i] = ExpectedCell(cells[i], utf8, mode);
   return expected;
 }
 

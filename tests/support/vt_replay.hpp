@@ -1,8 +1,8 @@
-// A small terminal for tests: replays what the renderer sends (CUP, SGR, ED, cursor
-// visibility, UTF-8 text with the pending wrap after the last column) into cells of
-// (character, colours), and notes everything a real terminal would do differently from
-// what the renderer means: raw control bytes, sequences it does not know, broken UTF-8,
-// and scrolls.
+// A small terminal for tests: replays what the renderer sends (CUP, SGR with 16, 256 and
+// 24-bit colours, bold and reverse video, ED, cursor visibility, NEL, UTF-8 text with the
+// pending wrap after the last column) into cells of (character, colours, bold, reverse),
+// and notes everything a real terminal would do differently from what the renderer means:
+// raw control bytes, sequences it does not know, broken UTF-8, and scrolls.
 #pragma once
 
 #include <array>
@@ -12,16 +12,33 @@
 #include <vector>
 
 #include "console/screen.hpp"
+#include "terminal/colour_mode.hpp"
 
 namespace mirelka::testing {
 
 // Colours are the terminal's 16 colour numbers in ANSI order (0 black, 1 red, 2 green,
-// 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white; 8-15 the bright forms), -1 the default.
+// 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white; 8-15 the bright forms), 16-255 the rest of
+// the 256-colour palette, kDirectColour + 0xRRGGBB a 24-bit colour, -1 the default.
+inline constexpr int kDirectColour = 1 << 24;
+
 struct VtCell {
   char32_t ch = U' ';
   int fg = -1;
   int bg = -1;
+  bool bold = false;
+  bool reverse = false;
   bool operator==(const VtCell&) const = default;
+};
+
+// How often each kind of SGR parameter was sent.
+struct SgrSeen {
+  int sixteen = 0;      // 30-37, 39, 40-47, 49, 90-97, 100-107
+  int indexed_low = 0;  // 38;5;n or 48;5;n with n below 16 (the theme's colours)
+  int indexed = 0;      // 38;5;n or 48;5;n with n from 16 to 255
+  int direct = 0;       // 38;2;r;g;b or 48;2;r;g;b
+  int bold = 0;         // 1, 22
+  int reverse = 0;      // 7, 27
+  int reset = 0;        // 0 or empty
 };
 
 using VtScreen = std::array<VtCell, console::kCellCount>;  // the top left 80x25, row by row
@@ -52,8 +69,9 @@ class VtReplay {
   // not valid UTF-8, each described once.
   const std::vector<std::string>& StrayBytes() const { return stray_; }
   // Well-formed sequences this terminal does not interpret (ignored), and SGR parameters
-  // other than reset and the 16 colours.
+  // other than those of SgrSeen (blink, for one).
   const std::vector<std::string>& UnknownSequences() const { return unknown_; }
+  const SgrSeen& SgrParameters() const { return sgr_seen_; }
   // How many times text output or a line feed scrolled the terminal.
   int Scrolls() const { return scrolls_; }
 
@@ -62,7 +80,7 @@ class VtReplay {
   void PutChar(char32_t ch);
   void Control(std::uint8_t byte);
   void EndSequence(char final);
-  void Sgr();
+  void ApplySgr(const std::vector<int>& params);
   void Erase(int mode);
   void LineFeed();
   VtCell& Cell(int row, int column);
@@ -78,6 +96,9 @@ class VtReplay {
   bool cursor_visible_ = true;
   int fg_ = -1;
   int bg_ = -1;
+  bool bold_ = false;
+  bool reverse_ = false;
+  SgrSeen sgr_seen_;
   State state_ = State::kText;
   std::string sequence_;  // the bytes of the sequence being read, after ESC
   std::string utf8_;      // an incomplete UTF-8 character
@@ -87,8 +108,11 @@ class VtReplay {
 };
 
 // The cells a correct replay of `screen` shows: each code as its glyph (or its ASCII
-// look-alike without UTF-8), its attribute as the terminal's colours.
-VtScreen ExpectedCells(const console::Screen& screen, bool utf8 = true);
-VtCell ExpectedCell(const console::Cell& cell, bool utf8 = true);
+// look-alike without UTF-8), its attribute as the colours (or, without colour, the bold
+// and reverse video) of `mode`.
+VtScreen ExpectedCells(const console::Screen& screen, bool utf8 = true,
+                       console::ColourMode mode = console::ColourMode::k16);
+VtCell ExpectedCell(const console::Cell& cell, bool utf8 = true,
+                    console::ColourMode mode = console::ColourMode::k16);
 
 }  // namespace mirelka::testing

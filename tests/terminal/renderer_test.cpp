@@ -28,12 +28,15 @@ std::string Render(Renderer& renderer, const Screen& screen, bool cursor_visible
 std::string FirstDifference(const VtScreen& shown, const VtScreen& expected) {
   for (std::size_t i = 0; i < shown.size(); ++i) {
     if (shown[i] == expected[i]) continue;
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "row %zu column %zu: shown U+%04X %d/%d, expected U+%04X %d/%d", i / kColumns + 1,
-                  i % kColumns + 1, static_cast<unsigned>(shown[i].ch), shown[i].fg, shown[i].bg,
-                  static_cast<unsigned>(expected[i].ch), expected[i].fg, expected[i].bg);
-    return text;
+    const auto describe = [](const VtCell& cell) {
+      char text[80];
+      std::snprintf(text, sizeof text, "U+%04X %X/%X%s%s", static_cast<unsigned>(cell.ch), cell.fg,
+                    cell.bg, cell.bold ? " bold" : "", cell.reverse ? " reverse" : "");
+      return std::string(text);
+    };
+    return "row " + std::to_string(i / kColumns + 1) + " column " +
+           std::to_string(i % kColumns + 1) + ": shown " + describe(shown[i]) + ", expected " +
+           describe(expected[i]);
   }
   return "";
 }
@@ -72,9 +75,45 @@ std::size_t Count(std::string_view haystack, std::string_view needle) {
   return n;
 }
 
+constexpr ColourMode kAllModes[] = {ColourMode::kExact, ColourMode::k256, ColourMode::k16,
+                                    ColourMode::kNone};
+
+const char* Name(ColourMode mode) {
+  switch (mode) {
+    case ColourMode::kExact:
+      return "exact";
+    case ColourMode::k256:
+      return "256";
+    case ColourMode::k16:
+      return "16";
+    case ColourMode::kNone:
+      return "none";
+  }
+  return "?";
+}
+
+// A mode sends only its own kind of SGR parameters (and resets).
+void ExpectOnlyTheModesSgr(const VtReplay& term, ColourMode mode) {
+  const testing::SgrSeen& seen = term.SgrParameters();
+  EXPECT_EQ(seen.indexed_low, 0) << Name(mode);  // the theme's 16 are never asked for by number
+  if (mode != ColourMode::k16) {
+    EXPECT_EQ(seen.sixteen, 0) << Name(mode);
+  }
+  if (mode != ColourMode::k256) {
+    EXPECT_EQ(seen.indexed, 0) << Name(mode);
+  }
+  if (mode != ColourMode::kExact) {
+    EXPECT_EQ(seen.direct, 0) << Name(mode);
+  }
+  if (mode != ColourMode::kNone) {
+    EXPECT_EQ(seen.bold, 0) << Name(mode);
+    EXPECT_EQ(seen.reverse, 0) << Name(mode);
+  }
+}
+
 // A screen that has been painted once, with a renderer and a replay that agree with it.
 struct Painted {
-  explicit Painted(bool utf8 = true) : renderer(utf8) {
+  explicit Painted(bool utf8 = true, ColourMode mode = ColourMode::k16) : renderer(utf8, mode) {
     screen.SetAttribute(0x74);
     screen.ClearScreen();
     term.Feed(Render(renderer, screen));
@@ -91,7 +130,7 @@ struct Painted {
 
 TEST(Renderer, PaintsNothingUntilTheCellsFirstChange) {
   Screen screen;
-  Renderer renderer(true);
+  Renderer renderer(true, ColourMode::k16);
   EXPECT_EQ(Render(renderer, screen), "\x1b[?25l");  // visibility starts unknown
   screen.PlaceStartCursor(25, 1);                    // scrolls blank rows: still fresh
   screen.MoveCursor(10, 10);
@@ -110,7 +149,7 @@ TEST(Renderer, PaintsNothingUntilTheCellsFirstChange) {
 
   // Once the terminal's contents are lost, even a fresh screen is painted.
   Screen fresh;
-  Renderer invalidated(true);
+  Renderer invalidated(true, ColourMode::k16);
   invalidated.Invalidate();
   VtReplay disturbed;
   disturbed.Feed("some message");
@@ -126,7 +165,7 @@ TEST(Renderer, EveryCodeShowsAsItsGlyphNeverAsAControlByte) {
       screen.At(code / kColumns + 1, code % kColumns + 1) =
           Cell{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code)};
     }
-    Renderer renderer(utf8);
+    Renderer renderer(utf8, ColourMode::k16);
     VtReplay term;
     const std::string out = Render(renderer, screen);
     term.Feed(out);
@@ -147,7 +186,7 @@ TEST(Renderer, EveryCodeShowsAsItsGlyphNeverAsAControlByte) {
     Screen screen;
     screen.At(1, 1).ch = c.code;
     screen.At(1, 2).ch = 'z';  // so that code 0 too differs from a fresh screen
-    Renderer renderer(true);
+    Renderer renderer(true, ColourMode::k16);
     VtReplay term;
     term.Feed(Render(renderer, screen));
     ExpectCleanReplay(term);
@@ -162,7 +201,7 @@ TEST(Renderer, AttributeBecomesAFullSgrWithTheAnsiColours) {
   for (int attr = 0; attr < 256; ++attr) {
     Screen screen;
     screen.At(12, 40) = Cell{'A', static_cast<std::uint8_t>(attr)};
-    Renderer renderer(true);
+    Renderer renderer(true, ColourMode::k16);
     const std::string out = Render(renderer, screen);
     char sgr[32];
     // Bit 7 is a bright background, never blink.
@@ -181,12 +220,114 @@ TEST(Renderer, AttributeBecomesAFullSgrWithTheAnsiColours) {
     screen.SetAttribute(p.attr);
     screen.ClearScreen();
     screen.WriteText("x");  // a clear in attribute 7 alone would not differ from a fresh screen
-    Renderer renderer(true);
+    Renderer renderer(true, ColourMode::k16);
     const std::string out = Render(renderer, screen);
     // One SGR for the whole screen: it is sent only when the attribute changes.
     EXPECT_EQ(Count(out, "\x1b[0;"), 1u) << int{p.attr};
     EXPECT_NE(out.find(p.sgr), std::string::npos) << int{p.attr};
   }
+}
+
+// The SGR sequences of `out`, in order.
+std::vector<std::string> SgrSequences(std::string_view out) {
+  std::vector<std::string> found;
+  for (auto at = out.find("\x1b["); at != std::string_view::npos; at = out.find("\x1b[", at + 1)) {
+    const auto end = out.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string_view::npos && out[end] == 'm') {
+      found.emplace_back(out.substr(at, end + 1 - at));
+    }
+  }
+  return found;
+}
+
+TEST(Renderer, EachModeShowsTheProgramsColours) {
+  using M = ColourMode;
+  const struct {
+    ColourMode mode;
+    std::uint8_t attr;
+    const char* sgr;  // after the reset of the first paint; "" for none
+  } cases[] = {
+      // The VGA palette itself: title bar, ground, summary, prompt typing, failure report.
+      {M::kExact, 0x4F, "\x1b[38;2;255;255;255;48;2;170;0;0m"},
+      {M::kExact, 0x74, "\x1b[38;2;170;0;0;48;2;170;170;170m"},
+      {M::kExact, 0x71, "\x1b[38;2;0;0;170;48;2;170;170;170m"},
+      {M::kExact, 0x7E, "\x1b[38;2;255;255;85;48;2;170;170;170m"},
+      {M::kExact, 0x07, "\x1b[38;2;170;170;170;48;2;0;0;0m"},
+      {M::kExact, 0x86, "\x1b[38;2;170;85;0;48;2;85;85;85m"},  // brown; bit 7: bright ground
+      // The nearest of colours 16-255.
+      {M::k256, 0x4F, "\x1b[38;5;231;48;5;124m"},
+      {M::k256, 0x74, "\x1b[38;5;124;48;5;248m"},
+      {M::k256, 0x71, "\x1b[38;5;19;48;5;248m"},
+      {M::k256, 0x7E, "\x1b[38;5;227;48;5;248m"},
+      {M::k256, 0x07, "\x1b[38;5;248;48;5;16m"},
+      {M::k256, 0x86, "\x1b[38;5;130;48;5;240m"},
+      {M::k256, 0xF0, "\x1b[38;5;16;48;5;231m"},
+      // The ground plain; other grounds reverse, other foregrounds bold.
+      {M::kNone, 0x74, ""},
+      {M::kNone, 0x4F, "\x1b[1;7m"},
+      {M::kNone, 0x71, "\x1b[1m"},
+      {M::kNone, 0x7F, "\x1b[1m"},
+      {M::kNone, 0x07, "\x1b[1;7m"},
+      {M::kNone, 0x14, "\x1b[7m"},
+      {M::kNone, 0xF4, "\x1b[7m"},  // a bright light grey is white, not the ground
+      {M::kNone, 0xFC, "\x1b[1;7m"},
+  };
+  for (const auto& c : cases) {
+    Screen screen;
+    screen.SetAttribute(c.attr);
+    screen.ClearScreen();
+    screen.WriteText("x");
+    Renderer renderer(true, c.mode);
+    const std::string out = Render(renderer, screen);
+    std::vector<std::string> expected = {"\x1b[0m"};
+    if (*c.sgr != '\0') expected.emplace_back(c.sgr);
+    EXPECT_EQ(SgrSequences(out), expected) << Name(c.mode) << " " << int{c.attr};
+    VtReplay term;
+    term.Feed(out);
+    ExpectCleanReplay(term);
+    ExpectOnlyTheModesSgr(term, c.mode);
+    EXPECT_EQ(FirstDifference(term.TopLeft(), ExpectedCells(screen, true, c.mode)), "");
+  }
+}
+
+TEST(Renderer, ColourModesSendOnlyThePartThatChanged) {
+  const struct {
+    ColourMode mode;
+    const char* foreground;  // 0x74 to 0x7F: only the foreground changes
+    const char* background;  // 0x7F to 0x4F: only the background
+    const char* both;        // 0x4F to 0x70
+    const char* back;        // 0x70 to 0x74
+  } cases[] = {
+      {ColourMode::kExact, "\x1b[38;2;255;255;255m", "\x1b[48;2;170;0;0m",
+       "\x1b[38;2;0;0;0;48;2;170;170;170m", "\x1b[38;2;170;0;0m"},
+      {ColourMode::k256, "\x1b[38;5;231m", "\x1b[48;5;124m", "\x1b[38;5;16;48;5;248m",
+       "\x1b[38;5;124m"},
+      // Bold, then reverse too, then reverse off (27 is shorter than 0;1), then plain (0
+      // is shorter than 22).
+      {ColourMode::kNone, "\x1b[1m", "\x1b[7m", "\x1b[27m", "\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    Painted p(true, c.mode);
+    p.screen.At(7, 3) = Cell{'a', 0x7F};
+    p.screen.At(7, 4) = Cell{'b', 0x4F};
+    p.screen.At(7, 5) = Cell{'c', 0x70};
+    p.screen.At(7, 6) = Cell{'d', 0x74};
+    std::string expected = "\x1b[7;3H";
+    expected += c.foreground + std::string("a") + c.background + "b" + c.both + "c" + c.back + "d";
+    EXPECT_EQ(p.Update(), expected) << Name(c.mode);
+    // Unchanged colours, no SGR: the terminal keeps the last one.
+    p.screen.At(9, 9).ch = 'e';
+    EXPECT_EQ(p.Update(), "\x1b[9;9He") << Name(c.mode);
+    ExpectCleanReplay(p.term);
+    ExpectOnlyTheModesSgr(p.term, c.mode);
+    EXPECT_EQ(FirstDifference(p.term.TopLeft(), ExpectedCells(p.screen, true, c.mode)), "");
+  }
+  // Without colour, attributes that look alike are not sent again at all.
+  Painted p(true, ColourMode::kNone);
+  p.screen.At(12, 1) = Cell{'z', 0x4F};
+  p.Update();
+  p.screen.At(12, 1).attr = 0x1E;
+  EXPECT_EQ(p.Update(), "");
 }
 
 TEST(Renderer, UpdatesOnlyWhatChangedAndBridgesShortGaps) {
@@ -230,23 +371,32 @@ TEST(Renderer, PageChangeCostsFarLessThanARepaint) {
     }
     screen.WriteText("\n      \xFE TASTE \xFE");
   };
-  const auto repaint_size = [](const Screen& screen) {
-    Renderer fresh(true);
-    return Render(fresh, screen, true).size();
-  };
-
-  Painted p;
-  page(p.screen, 0, 19);
-  p.Update(true);
-  page(p.screen, 19, 19);
-  const std::size_t next_page = p.Update(true).size();
-  EXPECT_LT(next_page * 3, repaint_size(p.screen)) << next_page;
-  // A last page of one line: the cost is that of blanking the text that goes.
-  page(p.screen, 38, 1);
-  const std::size_t last_page = p.Update(true).size();
-  EXPECT_LT(last_page * 2, repaint_size(p.screen)) << last_page;
-  ExpectCleanReplay(p.term);
-  EXPECT_EQ(FirstDifference(p.term.TopLeft(), ExpectedCells(p.screen)), "");
+  for (const ColourMode mode : kAllModes) {
+    const auto repaint_size = [mode](const Screen& screen) {
+      Renderer fresh(true, mode);
+      return Render(fresh, screen, true).size();
+    };
+    Painted p(true, mode);
+    page(p.screen, 0, 19);
+    p.Update(true);
+    page(p.screen, 19, 19);
+    const std::size_t next_page = p.Update(true).size();
+    const std::size_t next_repaint = repaint_size(p.screen);
+    // A last page of one line: the cost is that of blanking the text that goes.
+    page(p.screen, 38, 1);
+    const std::size_t last_page = p.Update(true).size();
+    const std::size_t last_repaint = repaint_size(p.screen);
+    if (mode == ColourMode::kNone) {
+      // A repaint sends no plain blanks, so it is the most an update may cost.
+      EXPECT_LE(next_page, next_repaint);
+      EXPECT_LE(last_page, last_repaint);
+    } else {
+      EXPECT_LT(next_page * 3, next_repaint) << Name(mode) << " " << next_page;
+      EXPECT_LT(last_page * 2, last_repaint) << Name(mode) << " " << last_page;
+    }
+    ExpectCleanReplay(p.term);
+    EXPECT_EQ(FirstDifference(p.term.TopLeft(), ExpectedCells(p.screen, true, mode)), "");
+  }
 }
 
 TEST(Renderer, LastColumnOfTheBottomRowNeverScrolls) {
@@ -256,7 +406,7 @@ TEST(Renderer, LastColumnOfTheBottomRowNeverScrolls) {
   for (int i = 0; i < kCellCount; ++i)
     screen.WriteText(std::string(1, static_cast<char>('A' + i % 26)));
   ASSERT_TRUE(screen.PendingLineEnd());
-  Renderer renderer(true);
+  Renderer renderer(true, ColourMode::k16);
   VtReplay term;
   term.Feed(Render(renderer, screen, true));
   ExpectCleanReplay(term);
@@ -272,10 +422,14 @@ TEST(Renderer, LastColumnOfTheBottomRowNeverScrolls) {
   screen.At(25, 1).ch = '4';
   std::string out;
   renderer.Render(screen, false, out);
-  renderer.Finish(screen, true, out);
   term.Feed(out);
   ExpectCleanReplay(term);
   EXPECT_EQ(FirstDifference(term.TopLeft(), ExpectedCells(screen)), "");
+  // Only the end's line end, below the screen, scrolls it.
+  std::string end;
+  renderer.Finish(true, end);
+  term.Feed(end);
+  EXPECT_EQ(term.Scrolls(), 1);
 }
 
 TEST(Renderer, RepositionsAfterGlyphsThatMayBeDrawnDoubleWidth) {
@@ -315,20 +469,38 @@ TEST(Renderer, CursorAndItsVisibility) {
   EXPECT_EQ(p.term.CursorColumn(), 9);
   EXPECT_TRUE(p.term.CursorVisible());
 
+  // The end puts the shell's next line below the screen, wherever the console cursor is.
   std::string end;
-  p.renderer.Finish(p.screen, true, end);
-  EXPECT_EQ(end, "\x1b[0m\x1b[?25h");  // the cursor already stands at 5,9
-  p.screen.MoveCursor(20, 1);
+  p.renderer.Finish(true, end);
+  EXPECT_EQ(end,
+            "\x1b[0m\x1b[25;1H\x1b"
+            "E\x1b[?25h");
+  p.term.Feed(end);
+  EXPECT_EQ(p.term.CursorRow(), 25);  // scrolled: a terminal of 25 rows
+  EXPECT_EQ(p.term.CursorColumn(), 1);
+  EXPECT_EQ(p.term.Scrolls(), 1);
   end.clear();
-  p.renderer.Finish(p.screen, false, end);
-  EXPECT_EQ(end, "\x1b[0m\x1b[20;1H\x1b[?25l");
+  p.renderer.Finish(false, end);
+  EXPECT_EQ(end,
+            "\x1b[0m\x1b[25;1H\x1b"
+            "E\x1b[?25l");
 
-  // Without a painted screen the end leaves the terminal's cursor where it is.
-  Screen fresh;
-  Renderer unpainted(true);
-  end.clear();
-  unpainted.Finish(fresh, true, end);
-  EXPECT_EQ(end, "\x1b[0m\x1b[?25h");
+  // Without a painted screen the end leaves the terminal's cursor where it is, or puts
+  // it at the start of the next line after other text of ours.
+  Renderer unpainted(true, ColourMode::k16);
+  EXPECT_EQ(unpainted.EndBytes(true), "\x1b[0m\x1b[?25h");
+  unpainted.NoteTextWritten();
+  EXPECT_EQ(unpainted.EndBytes(true),
+            "\x1b[0m\x1b"
+            "E\x1b[?25h");
+  // A paint clears that text.
+  Screen screen;
+  screen.WriteText("x");
+  std::string paint;
+  unpainted.Render(screen, false, paint);
+  EXPECT_EQ(unpainted.EndBytes(false),
+            "\x1b[0m\x1b[25;1H\x1b"
+            "E\x1b[?25l");
 }
 
 TEST(Renderer, InvalidateRepaintsEverything) {
@@ -342,103 +514,111 @@ TEST(Renderer, InvalidateRepaintsEverything) {
   EXPECT_EQ(FirstDifference(p.term.TopLeft(), ExpectedCells(p.screen)), "");
 }
 
-// Random changes through the Screen's own operations: an incremental replay, a repaint by
-// a fresh renderer and the Screen itself must always agree, and the output must never hold
-// a raw control byte or make the terminal scroll.
+// Random changes through the Screen's own operations, in every colour mode: an incremental
+// replay, a repaint by a fresh renderer and the Screen itself must always agree, and the
+// output must never hold a raw control byte, make the terminal scroll or use another
+// mode's SGR.
 TEST(Renderer, RandomChangesReplayToTheCells) {
   std::u32string wide;
   for (int code = 1; code < 32; ++code) wide += Cp437Glyph(static_cast<std::uint8_t>(code));
 
-  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
-    std::mt19937 rng(seed);
-    const auto pick = [&rng](int low, int high) {
-      return std::uniform_int_distribution<int>(low, high)(rng);
-    };
-    const bool utf8 = seed % 4 != 0;
-    const int kind = static_cast<int>(seed % 3);  // exact 80x25, larger, double-width glyphs
-    VtReplay term(kind == 1 ? 40 : kRows, kind == 1 ? 132 : kColumns);
-    if (kind == 2 && utf8) term.SetWideCharacters(wide);
-    Screen screen;
-    Renderer renderer(utf8);
-    bool visible = false;
-    std::string all_output;
-    constexpr int kSteps = 40;
+  for (const ColourMode mode : kAllModes) {
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+      SCOPED_TRACE(std::string("mode ") + Name(mode));
+      std::mt19937 rng(seed);
+      const auto pick = [&rng](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(rng);
+      };
+      const bool utf8 = seed % 4 != 0;
+      const int kind = static_cast<int>(seed % 3);  // exact 80x25, larger, double-width glyphs
+      VtReplay term(kind == 1 ? 40 : kRows, kind == 1 ? 132 : kColumns);
+      if (kind == 2 && utf8) term.SetWideCharacters(wide);
+      Screen screen;
+      Renderer renderer(utf8, mode);
+      bool visible = false;
+      std::string all_output;
+      constexpr int kSteps = 40;
 
-    for (int step = 0; step < kSteps; ++step) {
-      switch (pick(0, 11)) {
-        case 0:
-        case 1:
-        case 2: {
-          std::string text(static_cast<std::size_t>(pick(0, 3) == 0 ? pick(0, 200) : pick(0, 12)),
-                           '\0');
-          for (char& c : text) c = static_cast<char>(pick(0, 255));
-          screen.WriteText(text);
-          break;
-        }
-        case 3:
-          screen.PutByte(static_cast<std::uint8_t>(pick(0, 255)), pick(0, 1) == 0);
-          break;
-        case 4:
-          screen.MoveCursor(pick(1, kRows), pick(1, kColumns));
-          break;
-        case 5:
-          screen.SetAttribute(static_cast<std::uint8_t>(pick(0, 255)));
-          break;
-        case 6:
-          if (pick(0, 3) == 0) screen.ClearScreen();
-          break;
-        case 7:
-          screen.Scroll();
-          break;
-        case 8:
-          screen.EndLine();
-          break;
-        case 9:
-          for (int n = pick(1, 30); n > 0; --n) {
-            screen.At(pick(1, kRows), pick(1, kColumns)) = Cell{
-                static_cast<std::uint8_t>(pick(0, 255)), static_cast<std::uint8_t>(pick(0, 255))};
+      for (int step = 0; step < kSteps; ++step) {
+        switch (pick(0, 11)) {
+          case 0:
+          case 1:
+          case 2: {
+            std::string text(static_cast<std::size_t>(pick(0, 3) == 0 ? pick(0, 200) : pick(0, 12)),
+                             '\0');
+            for (char& c : text) c = static_cast<char>(pick(0, 255));
+            screen.WriteText(text);
+            break;
           }
-          break;
-        case 10:
-          visible = !visible;
-          break;
-        case 11:
-          if (pick(0, 4) == 0) renderer.Invalidate();
-          break;
+          case 3:
+            screen.PutByte(static_cast<std::uint8_t>(pick(0, 255)), pick(0, 1) == 0);
+            break;
+          case 4:
+            screen.MoveCursor(pick(1, kRows), pick(1, kColumns));
+            break;
+          case 5:
+            screen.SetAttribute(static_cast<std::uint8_t>(pick(0, 255)));
+            break;
+          case 6:
+            if (pick(0, 3) == 0) screen.ClearScreen();
+            break;
+          case 7:
+            screen.Scroll();
+            break;
+          case 8:
+            screen.EndLine();
+            break;
+          case 9:
+            for (int n = pick(1, 30); n > 0; --n) {
+              screen.At(pick(1, kRows), pick(1, kColumns)) = Cell{
+                  static_cast<std::uint8_t>(pick(0, 255)), static_cast<std::uint8_t>(pick(0, 255))};
+            }
+            break;
+          case 10:
+            visible = !visible;
+            break;
+          case 11:
+            if (pick(0, 4) == 0) renderer.Invalidate();
+            break;
+        }
+        // Several changes between two renders; the last step always renders.
+        if (step + 1 < kSteps && pick(0, 2) == 0) continue;
+        const std::string out = Render(renderer, screen, visible);
+        all_output += out;
+        term.Feed(out);
+        if (!renderer.Painted()) continue;
+        ASSERT_EQ(FirstDifference(term.TopLeft(), ExpectedCells(screen, utf8, mode)), "")
+            << "seed " << seed << " step " << step;
+        ASSERT_EQ(term.CursorVisible(), visible) << "seed " << seed;
+        if (visible) {
+          ASSERT_EQ(term.CursorRow(), screen.Row()) << "seed " << seed;
+          ASSERT_EQ(term.CursorColumn(), screen.Column()) << "seed " << seed;
+        }
       }
-      // Several changes between two renders; the last step always renders.
-      if (step + 1 < kSteps && pick(0, 2) == 0) continue;
-      const std::string out = Render(renderer, screen, visible);
-      all_output += out;
-      term.Feed(out);
-      if (!renderer.Painted()) continue;
-      ASSERT_EQ(FirstDifference(term.TopLeft(), ExpectedCells(screen, utf8)), "")
-          << "seed " << seed << " step " << step;
-      ASSERT_EQ(term.CursorVisible(), visible) << "seed " << seed;
-      if (visible) {
-        ASSERT_EQ(term.CursorRow(), screen.Row()) << "seed " << seed;
-        ASSERT_EQ(term.CursorColumn(), screen.Column()) << "seed " << seed;
+      ASSERT_TRUE(term.StrayBytes().empty())
+          << "seed " << seed << ": " << term.StrayBytes().front();
+      ASSERT_TRUE(term.UnknownSequences().empty()) << "seed " << seed;
+      ASSERT_EQ(term.Scrolls(), 0) << "seed " << seed;
+      if (!utf8) {
+        ASSERT_TRUE(PrintableAsciiOrEscapes(all_output)) << "seed " << seed;
       }
-    }
-    ASSERT_TRUE(term.StrayBytes().empty()) << "seed " << seed << ": " << term.StrayBytes().front();
-    ASSERT_TRUE(term.UnknownSequences().empty()) << "seed " << seed;
-    ASSERT_EQ(term.Scrolls(), 0) << "seed " << seed;
-    if (!utf8) {
-      ASSERT_TRUE(PrintableAsciiOrEscapes(all_output)) << "seed " << seed;
-    }
-    if (kind == 1) {
-      // Nothing outside the top left 80x25.
-      for (int row = 1; row <= 40; ++row) ASSERT_EQ(term.At(row, 81), VtCell{}) << "seed " << seed;
-      for (int column = 1; column <= 132; ++column) {
-        ASSERT_EQ(term.At(26, column), VtCell{}) << "seed " << seed;
+      if (kind == 1) {
+        // Nothing outside the top left 80x25.
+        for (int row = 1; row <= 40; ++row)
+          ASSERT_EQ(term.At(row, 81), VtCell{}) << "seed " << seed;
+        for (int column = 1; column <= 132; ++column) {
+          ASSERT_EQ(term.At(26, column), VtCell{}) << "seed " << seed;
+        }
       }
-    }
 
-    if (!renderer.Painted()) continue;
-    Renderer full(utf8);
-    VtReplay repainted;
-    repainted.Feed(Render(full, screen, visible));
-    ASSERT_EQ(FirstDifference(repainted.TopLeft(), term.TopLeft()), "") << "seed " << seed;
+      ExpectOnlyTheModesSgr(term, mode);
+
+      if (!renderer.Painted()) continue;
+      Renderer full(utf8, mode);
+      VtReplay repainted;
+      repainted.Feed(Render(full, screen, visible));
+      ASSERT_EQ(FirstDifference(repainted.TopLeft(), term.TopLeft()), "") << "seed " << seed;
+    }
   }
 }
 
@@ -484,6 +664,23 @@ TEST(VtReplay, NotesControlBytesBrokenTextAndScrolls) {
   for (char c : bytes) split.Feed(std::string_view(&c, 1));
   EXPECT_EQ(split.At(3, 4), (VtCell{U'\u25A0', 12, 9}));
   EXPECT_TRUE(split.StrayBytes().empty());
+  // 256 and 24-bit colours, bold and reverse video, each counted by its kind.
+  VtReplay forms;
+  forms.Feed("\x1b[38;5;124;48;2;170;170;170;1;7mA\x1b[22;27;39mB\x1b[48;5;3mC");
+  EXPECT_EQ(forms.At(1, 1), (VtCell{U'A', 124, testing::kDirectColour + 0xAAAAAA, true, true}));
+  EXPECT_EQ(forms.At(1, 2), (VtCell{U'B', -1, testing::kDirectColour + 0xAAAAAA}));
+  EXPECT_EQ(forms.At(1, 3), (VtCell{U'C', -1, 3}));
+  const testing::SgrSeen& seen = forms.SgrParameters();
+  EXPECT_EQ(seen.indexed, 1);
+  EXPECT_EQ(seen.indexed_low, 1);
+  EXPECT_EQ(seen.direct, 1);
+  EXPECT_EQ(seen.sixteen, 1);
+  EXPECT_EQ(seen.bold, 2);
+  EXPECT_EQ(seen.reverse, 2);
+  EXPECT_TRUE(forms.UnknownSequences().empty());
+  VtReplay malformed;
+  malformed.Feed("\x1b[38;5m\x1b[48;2;1;2m\x1b[38;5;256m\x1b[5m");
+  EXPECT_EQ(malformed.UnknownSequences().size(), 4u);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// The lookup without a screen, for scripts and pipes.
+#include "lookup/plain_lookup.hpp"
+
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/program_exit.hpp"
+#include "lookup/command_line.hpp"
+#include "lookup/failure_reasons.hpp"
+#include "lookup/failure_sites.hpp"
+#include "lookup/gazetteer_reader.hpp"
+#include "lookup/matching.hpp"
+#include "lookup/text_output.hpp"
+
+namespace mirelka::lookup {
+
+namespace {
+
+constexpr std::string_view kNoSearchText =
+    "mirelka: no search text: without a terminal there is no prompt to ask for one\n"
+    "usage: mirelka TEXT...   (mirelka --help tells more)\n";
+
+// Every matching line, in file order. There is no count to show here, so the screen's
+// 16-bit count of matches (failure 6 at the 32768th) does not limit a script: a world
+// gazetteer has far more lines with an "e".
+void ListMatches(const std::string& search_text, const GazetteerOpener& open_gazetteer,
+                 TextOutput& out) {
+  const std::unique_ptr<ByteSource> file = open_gazetteer();
+  GazetteerReader reader(*file);
+  const Matcher matcher(search_text);
+  while (const std::optional<std::string_view> line = reader.NextMatch(matcher)) {
+    out.WriteLine(*line);
+  }
+}
+
+}  // namespace
+
+int RunPlainLookup(int argc, const char* const* argv, const GazetteerOpener& open_gazetteer,
+                   const PlainStreams& streams) {
+  TextOutput out(streams.output, streams.utf8);
+  try {
+    try {
+      const std::string search_text = FoldCase(CommandLineText(argc, argv));
+      if (search_text.empty()) {
+        WriteAll(streams.error, kNoSearchText);
+        return kUsageStatus;
+      }
+      ListMatches(search_text, open_gazetteer, out);
+      out.Flush();
+    } catch (const std::bad_alloc&) {
+      RaiseFailure(kFailureMemory, site::kOutOfMemory);
+    }
+  } catch (const Failure& failure) {
+    // The lines found before the failure are kept; a failing output is not tried again.
+    if (failure.position != site::kWritePlainOutput) {
+      try {
+        out.Flush();
+      } catch (const Failure&) {
+      }
+    }
+    WriteAll(streams.error, FailureLine(failure));
+    return failure.number;
+  }
+  return 0;
+}
+
+}  // namespace mirelka::lookup

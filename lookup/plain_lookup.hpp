@@ -1,0 +1,26 @@
+// The lookup without a screen, for scripts and pipes: each matching line of the
+// gazetteer as one line of text on standard output, failures as one line on standard
+// error. No keys, no tones, no terminal changes.
+#pragma once
+
+#include "lookup/flow.hpp"
+
+namespace mirelka::lookup {
+
+// Exit status for a command line without a search text: there is no prompt to ask.
+inline constexpr int kUsageStatus = 2;
+
+struct PlainStreams {
+  int output = 1;
+  int error = 2;
+  bool utf8 = true;  // the locale's encoding: UTF-8, or printable ASCII look-alikes
+};
+
+// Searches `argv`'s text in the gazetteer and writes every matching line, without the
+// listing's indent, decoded from code page 437, each ended by a line feed. Returns the
+// exit status: 0, the failure number after a failure (reported on the error stream), or
+// kUsageStatus without a search text.
+int RunPlainLookup(int argc, const char* const* argv, const GazetteerOpener& open_gazetteer,
+                   const PlainStreams& streams);
+
+}  // namespace mirelka::lookup

@@ -1,0 +1,47 @@
+// Code page 437 text written out as the locale's text (UTF-8 glyphs, or printable ASCII
+// look-alikes without UTF-8): buffered, never a raw control byte, write errors failures.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace mirelka::lookup {
+
+// The longest text a code becomes (UTF-8 of a glyph in the Basic Multilingual Plane).
+inline constexpr std::size_t kLongestGlyph = 3;
+
+// Writes `cp437` as text at `out`, which has room for kLongestGlyph bytes per code and one
+// more: every code as its glyph (control codes too: 0x01 is a smiley, 0x09 a circle), in
+// UTF-8 or as its ASCII look-alike. Returns the end of what was written.
+char* DecodeInto(char* out, std::string_view cp437, bool utf8);
+
+class TextOutput {
+ public:
+  TextOutput(int fd, bool utf8);
+  TextOutput(const TextOutput&) = delete;
+  TextOutput& operator=(const TextOutput&) = delete;
+
+  // The text decoded, then a line feed. Written in large blocks.
+  void WriteLine(std::string_view cp437);
+  // Bytes that already are the locale's text.
+  void WriteRaw(std::string_view text);
+  // Writes what is buffered. A failing write is a failure (the number for its error);
+  // what is left of the buffer is then dropped.
+  void Flush();
+
+ private:
+  // Makes room for `size` more bytes, writing out what is buffered when needed.
+  char* Room(std::size_t size);
+
+  int fd_;
+  bool utf8_;
+  std::string buffer_;    // allocated once at its full size: never filled or cleared
+  std::size_t used_ = 0;  // the bytes of buffer_ still to write
+};
+
+// Writes all of `bytes` to `fd`, retrying after signals and waiting while a non-blocking
+// descriptor is full; returns the errno of a failing write, 0 when all went out.
+int WriteAll(int fd, std::string_view bytes);
+
+}  // namespace mirelka::lookup

@@ -1,0 +1,11 @@
+// The colour mode that the environment the program was started in asks for.
+#pragma once
+
+#include "terminal/colour_mode.hpp"
+
+namespace mirelka::console {
+
+// Reads MIRELKA_COLOURS, NO_COLOR, TERM and COLORTERM; called once, at start-up.
+ColourMode ColourModeFromEnvironment();
+
+}  // namespace mirelka::console
