@@ -61,13 +61,29 @@ struct RowBatch {
 };
 
 struct Counts {
-  std::uint64_t read = 0, filtered = 0, no_name = 0, too_long = 0, transliterated = 0,
-                from_ascii = 0, over_long = 0, columns = 0, utf8 = 0, coordinates = 0,
-                population = 0;
+  std::uint64_t read = 0;
+  std::uint64_t filtered = 0;
+  std::uint64_t no_name = 0;
+  std::uint64_t too_long = 0;
+  std::uint64_t transliterated = 0;
+  std::uint64_t from_ascii = 0;
+  std::uint64_t over_long = 0;
+  std::uint64_t columns = 0;
+  std::uint64_t utf8 = 0;
+  std::uint64_t coordinates = 0;
+  std::uint64_t population = 0;
+
   Counts& operator+=(const Counts& o) {
-    read += o.read, filtered += o.filtered, no_name += o.no_name, too_long += o.too_long;
-    transliterated += o.transliterated, from_ascii += o.from_ascii, over_long += o.over_long;
-    columns += o.columns, utf8 += o.utf8, coordinates += o.coordinates;
+    read += o.read;
+    filtered += o.filtered;
+    no_name += o.no_name;
+    too_long += o.too_long;
+    transliterated += o.transliterated;
+    from_ascii += o.from_ascii;
+    over_long += o.over_long;
+    columns += o.columns;
+    utf8 += o.utf8;
+    coordinates += o.coordinates;
     population += o.population;
     return *this;
   }
@@ -247,8 +263,8 @@ void RunGeonames(const GeonamesJob& job, std::FILE* log) {
     counts += result.counts;
   };
   const std::size_t window = 2 * std::size_t{WorkerCount()};
-  // Declared after what the merge uses: on an error, leaving the scope waits for the
-  // workers still running before anything they may touch is gone.
+  // Batches in flight, oldest first. On an error, destroying them waits for their workers,
+  // so no thread outlives the run.
   std::deque<std::future<BatchResult>> running;
   for (const std::string& input : job.inputs) {
     LineReader reader(input, kMaxRowBytes);
