@@ -113,7 +113,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
       return UsageError{*reason};
     }
   }
-  if (inputs.empty()) return UsageError{"name an INPUT file (- for standard input)"};
+  if (inputs.empty()) return UsageError{"name an INPUT file, or - for standard input"};
   if (geonames) return GeonamesJob{std::move(filter), std::move(inputs), std::move(output)};
   return TextJob{std::move(inputs), std::move(output)};
 }
