@@ -10,6 +10,7 @@
 #include "lookup/usage.hpp"
 #include "sound/tone_player.hpp"
 #include "terminal/locale_encoding.hpp"
+#include "terminal/signal_watch.hpp"
 #include "terminal/standard_streams.hpp"
 #include "terminal/terminal.hpp"
 
@@ -36,7 +37,14 @@ int main(int argc, char** argv) {
   console.screen().PlaceStartCursor(terminal->StartRow(), terminal->StartColumn());
 
   const int status = lookup::RunProgram(console, argc, argv);
-  // The terminal is given back with the last screen on display.
-  terminal->Finish();
+  {
+    // The terminal is given back with the last screen on display. No signal handler cuts
+    // into it; a signal sent meanwhile is taken right after, with its default action.
+    const console::SignalWatch::HoldSignals held;
+    terminal->Finish();
+  }
+  // A break signal from outside ended the run or came while it ended: with the terminal
+  // back, the program ends by that signal, so that whoever sent it sees it worked.
+  console::SignalWatch::EndByReceivedBreakSignal();
   return status;
 }

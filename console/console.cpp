@@ -59,13 +59,29 @@ void Console::PlayTone(int frequency, double ticks) {
   if (frequency < kMinToneHz || frequency > kMaxToneHz) {
     RaiseFailure(kFailureArgument, site::kPlayToneFrequency);
   }
-  if (tones_.Full()) Present();  // waiting for room is a pause: show what is there
+  WaitForRoom();
   tones_.Play(MakeTone(frequency, ticks));
+}
+
+// Waiting for room in a full tone queue is a pause like a key wait: the screen is shown,
+// keys typed meanwhile are kept, and a break ends the program here. A file full of BEL
+// bytes cannot take the keyboard away.
+void Console::WaitForRoom() {
+  bool shown = false;
+  for (;;) {
+    tones_.TakeChange();  // first: a change after it makes the descriptor readable again
+    if (!tones_.Full()) return;
+    BreakTest();
+    if (!shown) Present();
+    shown = true;
+    TakeNews(device_.WaitInputOr(tones_.ChangeFd(), keys_, true));
+  }
 }
 
 void Console::TakeNews(InputNews news) {
   if (news.break_key) break_pending_ = true;
   if (news.input_ended) input_ended_ = true;
+  if (news.hang_up) hung_up_ = true;
 }
 
 void Console::BreakTest() {
@@ -73,7 +89,26 @@ void Console::BreakTest() {
   if (!break_pending_) return;
   break_pending_ = false;
   keys_.clear();
-  EndProgram();
+  EndProgramOnBreak();
+}
+
+void Console::WaitReadable(int fd) {
+  bool shown = false;
+  for (;;) {
+    const bool unread_break = break_pending_;
+    const InputNews news = device_.WaitInputOr(fd, keys_, shown);
+    TakeNews(news);
+    // A break while one is still unread, or a terminal that hung up: nobody can wait for
+    // the file any more.
+    if (hung_up_ || (news.break_key && (unread_break || news.repeated_break))) {
+      break_pending_ = false;
+      keys_.clear();
+      EndProgramOnBreak();
+    }
+    if (news.ready) return;
+    if (!shown) Present();  // a pause: show what is there before waiting
+    shown = true;
+  }
 }
 
 Key Console::WaitKey() {
@@ -104,9 +139,26 @@ void Console::PresentIfDue() {
   if (std::chrono::steady_clock::now() - last_present_ >= kPresentInterval) Present();
 }
 
-void Console::DrainTones() {
+void Console::DrainTones(bool on_break) {
   Present();
-  tones_.Drain();
+  // A break still unread when the end begins counts as a break of the end.
+  bool cut = on_break || break_pending_;
+  if (cut) tones_.DropQueued();
+  for (;;) {
+    tones_.TakeChange();  // first: a change after it makes the descriptor readable again
+    if (tones_.Drained()) return;
+    const InputNews news = device_.WaitInputOr(tones_.ChangeFd(), keys_, true);
+    TakeNews(news);
+    if (news.break_key || news.hang_up) {
+      // The tone sounding may finish; a further break silences it too.
+      if (cut) {
+        tones_.Silence();
+      } else {
+        tones_.DropQueued();
+      }
+      cut = true;
+    }
+  }
 }
 
 }  // namespace mirelka::console

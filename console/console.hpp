@@ -48,11 +48,19 @@ class Console {
   void Present();
   // Shows the screen if nothing was shown for a while; for long stretches without output.
   void PresentIfDue();
-  // Waits for every queued tone to finish.
-  void DrainTones();
+  // The end's wait for the queued tones to finish. On a break (`on_break`, or one during
+  // the wait) the tone sounding may finish but the queued ones are dropped; a further
+  // break silences that one too.
+  void DrainTones(bool on_break = false);
+  // Waits until `fd` can be read without blocking (a file that may keep the program
+  // waiting: a pipe, a terminal), watching the keyboard meanwhile: keys typed are kept
+  // and a break is taken at the next text write or key wait as ever, but a break while
+  // another is still unread, or a hang-up of the terminal, ends the program at once.
+  void WaitReadable(int fd);
 
  private:
   void TakeNews(InputNews news);
+  void WaitForRoom();
   void QueueBells(int count);
 
   ConsoleDevice& device_;
@@ -61,6 +69,7 @@ class Console {
   std::deque<Key> keys_;  // typed ahead, oldest first
   bool break_pending_ = false;
   bool input_ended_ = false;
+  bool hung_up_ = false;
   bool cursor_visible_ = false;
   std::chrono::steady_clock::time_point last_present_;
 };

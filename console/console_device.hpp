@@ -11,8 +11,11 @@ namespace mirelka::console {
 
 // What arrived while the device was asked for input.
 struct InputNews {
-  bool break_key = false;    // Ctrl+Break: the break key or a break signal
-  bool input_ended = false;  // the key input is over (end of file, hang-up)
+  bool break_key = false;       // Ctrl+Break: the break key or a break signal
+  bool repeated_break = false;  // more than one break since the last report
+  bool input_ended = false;     // the key input is over (end of file, hang-up)
+  bool hang_up = false;         // the terminal hung up (SIGHUP, or its input ended)
+  bool ready = false;           // WaitInputOr only: the descriptor waited on is readable
 };
 
 class ConsoleDevice {
@@ -27,6 +30,10 @@ class ConsoleDevice {
   // Does not block: appends keys already typed and reports a break. Cheap enough to call
   // at every text write (the device may look at its input only now and then).
   virtual InputNews PollInput(std::deque<Key>& keys) = 0;
+  // Waits until `fd` is readable (news.ready) or news arrives: a key, a break, a hang-up,
+  // or the end of the input (reported once here). Appends keys as WaitInput does. With
+  // `block` false it only looks (the console presents the screen before it blocks).
+  virtual InputNews WaitInputOr(int fd, std::deque<Key>& keys, bool block) = 0;
 };
 
 }  // namespace mirelka::console

@@ -8,4 +8,6 @@ void RaiseFailure(int number, FailurePosition position) {
 
 void EndProgram() { throw ProgramEnd{}; }
 
+void EndProgramOnBreak() { throw ProgramEnd{true}; }
+
 }  // namespace mirelka

@@ -19,12 +19,17 @@ struct Failure {
 };
 
 // Thrown by EndProgram; caught only by the program run.
-struct ProgramEnd {};
+struct ProgramEnd {
+  // Ended by a break (or output nobody takes): the tones queued are dropped, not waited for.
+  bool on_break = false;
+};
 
 // Ends the program with the one-line failure report for `number`.
 [[noreturn]] void RaiseFailure(int number, FailurePosition position);
 
-// Ends the program normally (after the last key, or on a break).
+// Ends the program normally (after the last key, or when the key input has ended).
 [[noreturn]] void EndProgram();
+// Ends the program quietly on a break.
+[[noreturn]] void EndProgramOnBreak();
 
 }  // namespace mirelka

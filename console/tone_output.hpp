@@ -15,8 +15,17 @@ class ToneOutput {
   virtual bool Full() const = 0;
   // Silences the speaker at once and drops every queued tone.
   virtual void Silence() = 0;
+  // Drops every queued tone; the one sounding now plays to its end.
+  virtual void DropQueued() = 0;
   // Waits until the queue is empty and the last tone has been heard.
   virtual void Drain() = 0;
+  // Does not wait: true once the queue is empty and the last tone has been heard.
+  virtual bool Drained() = 0;
+  // For waiting on the speaker beside the keyboard: a descriptor that turns readable when
+  // a tone leaves the queue (room) or the last one has been heard; TakeChange makes it
+  // unreadable again. Take the change first, then look at Full or Drained, then wait.
+  virtual int ChangeFd() const = 0;
+  virtual void TakeChange() = 0;
 };
 
 }  // namespace mirelka::console

@@ -73,6 +73,12 @@ GazetteerOpener RealGazetteer() {
   return [] { return std::make_unique<GazetteerFile>(); };
 }
 
+GazetteerOpener RealGazetteer(console::Console& console) {
+  return [&console] {
+    return std::make_unique<GazetteerFile>([&console](int fd) { console.WaitReadable(fd); });
+  };
+}
+
 void RunLookup(console::Console& console, const std::string& command_line_text,
                const GazetteerOpener& open_gazetteer) {
   WindowStack windows;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "console/program_exit.hpp"
 #include "lookup/byte_source.hpp"
@@ -13,10 +14,22 @@ namespace mirelka::lookup {
 
 inline constexpr const char* kGazetteerName = "GEO.###";
 
+// Where the program's own terminal is named as the gazetteer: it cannot be both the
+// keyboard and the data. The nearest system error is the sharing violation (the device
+// is in use in a way that excludes this one), which gives failure 70.
+inline constexpr int kOwnTerminalSystemError = 32;
+
+// Called before each read of a gazetteer that can keep the reader waiting (a pipe, a
+// FIFO, a terminal, any device); returns once `fd` can be read without blocking.
+using WaitReadable = std::function<void(int fd)>;
+
 class GazetteerFile final : public ByteSource, public PositionalSource {
  public:
-  // OpenGazetteer: opens the file or raises 53, 75, 76, 67, ... by the system error.
-  GazetteerFile();
+  // OpenGazetteer: opens the file or raises 53, 75, 76, 67, ... by the system error; the
+  // program's own terminal is failure 70. A regular file is read straight away; anything
+  // else is opened without waiting (a FIFO without a writer too) and every read waits in
+  // `wait_readable` first. Without a waiter, open and read wait in the kernel.
+  explicit GazetteerFile(WaitReadable wait_readable = {});
   ~GazetteerFile() override;  // CloseGazetteer
   GazetteerFile(const GazetteerFile&) = delete;
   GazetteerFile& operator=(const GazetteerFile&) = delete;
@@ -34,6 +47,7 @@ class GazetteerFile final : public ByteSource, public PositionalSource {
   bool regular_ = false;
   std::uint64_t size_ = 0;
   bool first_read_done_ = false;
+  WaitReadable wait_readable_;  // set for files that can keep the reader waiting
 };
 
 // One read(2) from `fd`, retried when a signal interrupts it; any other error raises the

@@ -42,7 +42,7 @@ void WriteFailureReport(console::Console& console, const Failure& failure) {
   // All program variables start empty; a break pressed during start-up ends the program
   // here.
   console.BreakTest();
-  RunLookup(console, CommandLineText(argc, argv), RealGazetteer());
+  RunLookup(console, CommandLineText(argc, argv), RealGazetteer(console));
 }
 
 }  // namespace
@@ -52,6 +52,7 @@ int RunProgram(console::Console& console, int argc, const char* const* argv) {
   [[maybe_unused]] const EnvironmentSettings settings = ReadEnvironmentSettings();
 
   int status = 0;
+  bool on_break = false;
   try {
     try {
       RunFromStart(console, argc, argv);
@@ -61,10 +62,12 @@ int RunProgram(console::Console& console, int argc, const char* const* argv) {
   } catch (const Failure& failure) {
     WriteFailureReport(console, failure);
     status = failure.number;
-  } catch (const ProgramEnd&) {
+  } catch (const ProgramEnd& end) {
+    on_break = end.on_break;
   }
-  // The end: queued tones finish before the terminal is given back.
-  console.DrainTones();
+  // The end: queued tones finish before the terminal is given back, unless a break ended
+  // the run or comes meanwhile.
+  console.DrainTones(on_break);
   return status;
 }
 

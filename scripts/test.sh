@@ -15,6 +15,9 @@ git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 echo "== sample converter"
 node --test tools/
 
+echo "== real GeoNames data for the converter's test (fetched once into a cache)"
+bash scripts/fetch-cities500.sh || echo "cities500.txt could not be fetched: its test is skipped"
+
 echo "== normal build"
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -8,6 +8,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -285,40 +286,47 @@ void AlsaOutput::Close() {
 }
 
 // Tries the device at the first tone (never before, so that start-up cannot wait on it)
-// and again after each Finish; silence from the first failure on.
+// and again after each Finish; from the first failure on nobody can hear the tones, and
+// they are dropped at once: silence takes no time.
 //
-// Tones keep their time on the steady clock as well: a device without a clock of its own
-// (the null device, a file) takes every sample at once, and is let run at most its buffer
-// ahead. A real device is never ahead, so this waits (almost) never and adds no gap.
+// While the device plays, tones keep their time on the steady clock as well: a device
+// without a clock of its own (the null device, a file) takes every sample at once, and is
+// let run at most its buffer ahead. A real device is never ahead, so this waits (almost)
+// never and adds no gap.
 class DefaultToneSink final : public ToneSink {
  public:
   void Sound(const Tone& tone) override {
-    if (use_device_ && !device_.IsOpen() && !device_.Open()) use_device_ = false;
+    if (use_device_ && !device_.IsOpen() && !device_.Open()) GiveUp();
+    if (!use_device_) return;
     heard_by_ = clock_.Plan(ToneDuration(tone));
-    if (use_device_) {
-      if (device_.Sound(tone)) {
-        clock_.WaitUntil(heard_by_ - device_.BufferTime());
-        return;
-      }
-      use_device_ = false;  // the device failed: the rest of the tone is silent
+    if (device_.Sound(tone)) {
+      clock_.WaitUntil(heard_by_ - device_.BufferTime());
+      return;
     }
-    clock_.WaitUntil(heard_by_);
+    GiveUp();  // the device failed: the rest of the tone is dropped with it
   }
   void Finish() override {
     device_.Finish();
-    clock_.WaitUntil(heard_by_);  // what the device still held, unless cut
+    if (use_device_) clock_.WaitUntil(heard_by_);  // what the device still held, unless cut
     clock_.Finish();
   }
   void Interrupt() override {
     device_.Interrupt();
     clock_.Interrupt();
   }
+  bool Silent() const override { return silent_.load(); }
 
  private:
+  void GiveUp() {
+    use_device_ = false;
+    silent_ = true;
+  }
+
   bool use_device_ = true;  // player thread only, as is heard_by_
+  std::atomic<bool> silent_{false};
   Clock::time_point heard_by_{};
   AlsaOutput device_;
-  SilentToneSink clock_;  // the tones' time, and silence where the device failed
+  SilentToneSink clock_;  // the tones' time
 };
 
 }  // namespace

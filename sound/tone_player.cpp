@@ -1,7 +1,13 @@
 #include "sound/tone_player.hpp"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
 #include <utility>
+
+#include "console/quiet_thread.hpp"
 
 namespace mirelka::console {
 
@@ -12,7 +18,9 @@ constexpr auto kIdleTime = std::chrono::microseconds(2 * 54925);
 }  // namespace
 
 TonePlayer::TonePlayer(std::unique_ptr<ToneSink> sink) : sink_(std::move(sink)) {
-  thread_ = std::thread([this] { Run(); });
+  change_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // Quiet: a break signal handled on this thread could run beside the main thread's.
+  thread_ = StartQuietThread([this] { Run(); });
 }
 
 TonePlayer::~TonePlayer() {
@@ -24,12 +32,31 @@ TonePlayer::~TonePlayer() {
   }
   changed_.notify_all();
   thread_.join();
+  if (change_fd_ >= 0) close(change_fd_);
+}
+
+void TonePlayer::Changed() {
+  changed_.notify_all();
+  if (change_fd_ < 0) return;
+  const std::uint64_t one = 1;
+  // Only a full counter could refuse it, and that is readable anyway.
+  [[maybe_unused]] const ssize_t n = write(change_fd_, &one, sizeof one);
+}
+
+void TonePlayer::TakeChange() {
+  if (change_fd_ < 0) return;
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = read(change_fd_, &count, sizeof count);
 }
 
 void TonePlayer::Play(const Tone& tone) {
+  // Nobody hears it: silence takes no time, and a full queue never holds anyone up.
+  if (sink_->Silent()) return;
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return stopping_ || queue_.size() < kToneQueueSize; });
-  if (stopping_) return;
+  changed_.wait(lock,
+                [this] { return stopping_ || queue_.size() < kToneQueueSize || sink_->Silent(); });
+  if (stopping_ || sink_->Silent()) return;
+  drain_waiting_ = false;
   queue_.push_back(tone);
   lock.unlock();
   changed_.notify_all();
@@ -37,7 +64,7 @@ void TonePlayer::Play(const Tone& tone) {
 
 bool TonePlayer::Full() const {
   const std::lock_guard lock(mutex_);
-  return queue_.size() >= kToneQueueSize;
+  return queue_.size() >= kToneQueueSize && !sink_->Silent();
 }
 
 void TonePlayer::Silence() {
@@ -52,6 +79,23 @@ void TonePlayer::Silence() {
     }
   }
   changed_.notify_all();
+}
+
+void TonePlayer::DropQueued() {
+  {
+    const std::lock_guard lock(mutex_);
+    queue_.clear();
+  }
+  changed_.notify_all();
+}
+
+bool TonePlayer::Drained() {
+  const std::lock_guard lock(mutex_);
+  if (!drain_waiting_) {
+    drain_waiting_ = true;
+    changed_.notify_all();
+  }
+  return queue_.empty() && !sounding_ && !active_ && !cut_pending_;
 }
 
 void TonePlayer::Drain() {
@@ -71,7 +115,7 @@ void TonePlayer::FinishSink(std::unique_lock<std::mutex>& lock) {
   lock.lock();
   // A Silence during Finish set cut_pending_ again; the next round finishes once more.
   active_ = cut_pending_;
-  changed_.notify_all();
+  Changed();
 }
 
 void TonePlayer::Run() {
@@ -86,7 +130,7 @@ void TonePlayer::Run() {
       queue_.pop_front();
       sounding_ = true;
       active_ = true;
-      changed_.notify_all();  // room for one more
+      Changed();  // room for one more
       lock.unlock();
       sink_->Sound(tone);
       lock.lock();

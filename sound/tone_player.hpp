@@ -25,19 +25,29 @@ class TonePlayer final : public ToneOutput {
   TonePlayer& operator=(const TonePlayer&) = delete;
 
   // Appends a tone and returns without waiting for it to sound; waits for room while
-  // 256 tones are queued.
+  // 256 tones are queued. Where nobody can hear the tones, drops it at once.
   void Play(const Tone& tone) override;
   // True when Play would have to wait for room.
   bool Full() const override;
   // Silences the speaker at once and drops every queued tone.
   void Silence() override;
+  // Drops every queued tone; the one sounding now plays to its end.
+  void DropQueued() override;
   // Waits until the queue is empty and the last tone has been heard.
   void Drain() override;
+  // Does not wait: true once the queue is empty and the last tone has been heard. Until
+  // the next Play the player then gives the sound device back without its idle time.
+  bool Drained() override;
+  // Readable after the player has taken a tone from the queue or finished sounding.
+  int ChangeFd() const override { return change_fd_; }
+  void TakeChange() override;
 
  private:
   void Run();
   // Calls the sink's Finish with the lock given up; the speaker is silent afterwards.
   void FinishSink(std::unique_lock<std::mutex>& lock);
+  // The queue shrank or the sink finished: notify both kinds of waiter.
+  void Changed();
 
   std::unique_ptr<ToneSink> sink_;
   mutable std::mutex mutex_;
@@ -51,6 +61,7 @@ class TonePlayer final : public ToneOutput {
   bool cut_pending_ = false;
   bool drain_waiting_ = false;  // Drain waits: finish at once instead of after the idle time
   bool stopping_ = false;
+  int change_fd_ = -1;  // an eventfd: written by the player, read by TakeChange
   std::thread thread_;
 };
 

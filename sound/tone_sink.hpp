@@ -23,13 +23,16 @@ class ToneSink {
   virtual void Finish() = 0;
   // Any thread: cut the tone that is sounding and drop what the device holds.
   virtual void Interrupt() = 0;
+  // Any thread: true once nobody can hear the tones (no sound device could be opened).
+  // Tones are then dropped at once and take no time.
+  virtual bool Silent() const { return false; }
 };
 
 // The sink for this machine: the sound device through ALSA when one can be opened,
-// otherwise silence that keeps the tones' timing. Never fails, never prints. Defined in
+// otherwise silence: tones dropped at once. Never fails, never prints. Defined in
 // alsa_sink.cpp.
 std::unique_ptr<ToneSink> OpenDefaultToneSink();
-// Silence that keeps the tones' timing. Defined in silent_sink.cpp.
+// Silence that keeps the tones' timing (tests use it). Defined in silent_sink.cpp.
 std::unique_ptr<ToneSink> MakeSilentToneSink();
 
 }  // namespace mirelka::console

@@ -329,6 +329,7 @@ void KeyDecoder::Ground(std::uint8_t b, Output& out) {
     state_ = State::kEsc;
     alt_ = false;
   } else if (b == kBreakByte) {
+    if (out.news.break_key) out.news.repeated_break = true;
     out.news.break_key = true;
   } else if (b == kDel) {
     out.keys.push_back(Ascii(kBackspace));

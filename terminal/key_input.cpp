@@ -28,7 +28,8 @@ void PosixTerminal::TakeSignals(bool pipe_ready) {
   // next poll() would return at once again and again.
   if (!pipe_ready && !SignalWatch::Any()) return;
   const SignalEvents events = signals_.Take();
-  if (events.break_signal) news_.break_key = true;
+  if (events.break_signal) NoteBreaks(InputNews{.break_key = true});
+  if (events.hang_up) news_.hang_up = true;
   // While stopped, the shell may have put its own settings back.
   if (events.continued && raw_) EnterRawMode();
   if (events.continued && output_tty_) Write(kHideCursor);
@@ -44,21 +45,38 @@ int PosixTerminal::EscapeTimeoutLeft() const {
   return MillisecondsUntil(last_byte_ + kEscapeTimeout);
 }
 
-void PosixTerminal::WaitOnce(int timeout_ms) {
-  pollfd fds[2] = {{signals_.WakeFd(), POLLIN, 0}, {kInputFd, POLLIN, 0}};
-  // After the end of the input only signals can still come.
-  const nfds_t count = news_.input_ended ? 1 : 2;
-  const int ready = poll(fds, count, timeout_ms);
+bool PosixTerminal::WaitOnce(int timeout_ms, int other_fd) {
+  // After the end of the input only signals (and the other descriptor) can still come;
+  // poll() passes over a negative descriptor.
+  pollfd fds[3] = {{signals_.WakeFd(), POLLIN, 0},
+                   {news_.input_ended ? -1 : kInputFd, POLLIN, 0},
+                   {other_fd, POLLIN, 0}};
+  const int ready = poll(fds, 3, timeout_ms);
   if (ready < 0) {
-    if (errno != EINTR) news_.input_ended = true;  // nothing left to wait on
-    return;
+    // Nothing left to wait on but the other descriptor, if there is one.
+    if (errno != EINTR) NoteInputEnd();
+    return false;
   }
   if (ready == 0) {
-    FlushHeld();
-    return;
+    // The Esc timeout ran out (a look without waiting leaves a held sequence alone).
+    if (EscapeTimeoutLeft() <= 0) FlushHeld();
+    return false;
   }
   if (fds[0].revents != 0) TakeSignals(true);
-  if (count == 2 && fds[1].revents != 0) ReadInput();
+  if (fds[1].revents != 0) ReadInput();
+  return fds[2].revents != 0;
+}
+
+void PosixTerminal::NoteBreaks(const InputNews& news) {
+  if (!news.break_key) return;
+  if (news_.break_key || news.repeated_break) news_.repeated_break = true;
+  news_.break_key = true;
+}
+
+void PosixTerminal::NoteInputEnd() {
+  news_.input_ended = true;
+  // A terminal does not end its input unless it hung up.
+  if (input_tty_) news_.hang_up = true;
 }
 
 void PosixTerminal::ReadInput() {
@@ -68,7 +86,7 @@ void PosixTerminal::ReadInput() {
   if (n <= 0) {
     // End of file, or EIO after a hang-up: no key can come any more.
     FlushHeld();
-    news_.input_ended = true;
+    NoteInputEnd();
     return;
   }
   last_byte_ = Clock::now();
@@ -86,21 +104,24 @@ void PosixTerminal::ReadInput() {
     replies_.Feed(bytes, passed);
     news = decoder_.Feed(passed, typed_);
   }
-  if (news.break_key) news_.break_key = true;
+  NoteBreaks(news);
 }
 
 void PosixTerminal::FlushHeld() {
   std::string passed;
   replies_.Release(passed);
-  if (decoder_.Feed(passed, typed_).break_key) news_.break_key = true;
-  if (decoder_.Flush(typed_).break_key) news_.break_key = true;
+  NoteBreaks(decoder_.Feed(passed, typed_));
+  NoteBreaks(decoder_.Flush(typed_));
 }
 
 InputNews PosixTerminal::Hand(std::deque<Key>& keys) {
   for (const Key& key : typed_) keys.push_back(key);
   typed_.clear();
   InputNews news = news_;
-  news_.break_key = false;  // reported once; the input end stays
+  // Reported once; the input end stays.
+  news_.break_key = false;
+  news_.repeated_break = false;
+  news_.hang_up = false;
   return news;
 }
 
@@ -110,6 +131,25 @@ InputNews PosixTerminal::WaitInput(std::deque<Key>& keys) {
     if (repaint_ && shown_ && !finished_) Show();
     if (NewsWaiting()) return Hand(keys);
     WaitOnce(EscapeTimeoutLeft());
+  }
+}
+
+InputNews PosixTerminal::WaitInputOr(int fd, std::deque<Key>& keys, bool block) {
+  for (bool looked = false;; looked = true) {
+    TakeSignals();
+    if (repaint_ && shown_ && !finished_) Show();
+    const bool end_news = news_.input_ended && !input_end_told_;
+    if (!typed_.empty() || news_.break_key || news_.hang_up || end_news) {
+      input_end_told_ = news_.input_ended;
+      return Hand(keys);
+    }
+    if (looked && !block) return Hand(keys);
+    const int timeout = block ? EscapeTimeoutLeft() : 0;
+    if (WaitOnce(timeout, fd)) {
+      InputNews news = Hand(keys);
+      news.ready = true;
+      return news;
+    }
   }
 }
 

@@ -43,6 +43,7 @@ class PosixTerminal final : public Terminal {
   void Present(const Screen& screen, bool cursor_visible) override;
   InputNews WaitInput(std::deque<Key>& keys) override;
   InputNews PollInput(std::deque<Key>& keys) override;
+  InputNews WaitInputOr(int fd, std::deque<Key>& keys, bool block) override;
   int StartRow() const override { return start_row_; }
   int StartColumn() const override { return start_column_; }
   void Finish() override;
@@ -72,9 +73,15 @@ class PosixTerminal final : public Terminal {
 
   // key_input.cpp: waiting on the keys and the signals, reading and decoding the keys.
   void TakeSignals(bool pipe_ready = false);
-  // Blocks until input, a signal or the Esc timeout; reads what came.
-  void WaitOnce(int timeout_ms);
+  // Blocks until input, a signal, the Esc timeout or `other_fd` (when not -1) being
+  // readable; reads what came. True when `other_fd` is readable.
+  bool WaitOnce(int timeout_ms, int other_fd = -1);
   void ReadInput();
+  // Notes a break (or `news`' breaks) for the next hand-over; a second one before it is
+  // marked as repeated.
+  void NoteBreaks(const InputNews& news);
+  // The key input is over: a terminal's input ending is a hang-up.
+  void NoteInputEnd();
   void FlushHeld();
   bool HoldingSequence() const { return replies_.Holding() || decoder_.Pending(); }
   int EscapeTimeoutLeft() const;
@@ -96,8 +103,9 @@ class PosixTerminal final : public Terminal {
   Renderer renderer_;
   KeyDecoder decoder_;
   StartupReplies replies_;
-  std::deque<Key> typed_;  // decoded, not yet handed to the console
-  InputNews news_;         // likewise
+  std::deque<Key> typed_;        // decoded, not yet handed to the console
+  InputNews news_;               // likewise
+  bool input_end_told_ = false;  // WaitInputOr has reported the input end once
   Clock::time_point last_byte_{};
   Clock::time_point last_look_{};
 

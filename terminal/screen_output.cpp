@@ -41,7 +41,7 @@ void PosixTerminal::Write(std::string_view bytes) {
       // EIO after a hang-up, EPIPE from a closed pipe (SIGPIPE is ignored), a full disk:
       // nobody sees the output any more, so the program ends quietly as on a break.
       output_gone_ = true;
-      news_.break_key = true;
+      NoteBreaks(InputNews{.break_key = true});
     }
   }
 }

@@ -1,6 +1,9 @@
 #include "terminal/signal_watch.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+
+#include "console/quiet_thread.hpp"
 
 namespace mirelka::console {
 
@@ -55,17 +60,25 @@ constexpr std::array<Watched, 25> kWatched = {{
     {SIGSTKFLT, Kind::kFatalIfDefault},
 }};
 
-// Process-wide state the handlers reach. A handler may run on any thread (the tone
-// player's too), so the flags are lock-free atomics rather than volatile. The restore
-// data is written by the main thread only while disarmed: the armed flag is set last
-// (release) and cleared first, and the handler reads it first (acquire).
+// Process-wide state the handlers reach. Handlers run on the main thread only (every
+// other thread is quiet, console/quiet_thread.hpp) and block every asynchronous signal
+// while they run, so two never run at once; a fault on another thread is the one
+// exception, and the restore below is serialised for it. The flags are lock-free
+// atomics rather than volatile for that case too.
 static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<int> g_break{0};
+std::atomic<int> g_hang_up{0};
 std::atomic<int> g_resize{0};
 std::atomic<int> g_continue{0};
 std::atomic<int> g_wake_fd{-1};
+// The first break signal received: the program ends by it once the terminal is back.
+std::atomic<int> g_break_signal{0};
 
-std::atomic<int> g_restore_armed{0};
+// The terminal restore: nothing owed, owed (the data below is complete), or being made
+// (by a handler, or the main thread changing the data). Whoever finds it being made
+// waits until it is done, so that nobody ends the process in the middle of a restore.
+enum RestoreState : int { kNothingOwed = 0, kOwed = 1, kRestoring = 2 };
+std::atomic<int> g_restore{kNothingOwed};
 int g_restore_in_fd = -1;
 int g_restore_out_fd = -1;
 termios g_restore_termios{};
@@ -84,22 +97,63 @@ void Wake() {
   errno = saved_errno;
 }
 
-// Gives the terminal back with one fixed write and the saved settings. Only
-// async-signal-safe calls.
-void RestoreFromHandler() {
-  if (g_restore_armed.exchange(0, std::memory_order_acquire) != 0) {
-    [[maybe_unused]] const ssize_t n = write(g_restore_out_fd, g_restore_bytes, g_restore_length);
-    tcsetattr(g_restore_in_fd, TCSANOW, &g_restore_termios);
+// Takes the restore for the caller: true when it was owed (the caller then makes it and
+// calls ReleaseRestore), false when nothing is owed. Waits while someone else makes it.
+// Only async-signal-safe calls.
+bool ClaimRestore() {
+  for (;;) {
+    int expected = kOwed;
+    if (g_restore.compare_exchange_strong(expected, kRestoring, std::memory_order_acquire)) {
+      return true;
+    }
+    if (expected == kNothingOwed) return false;
+    // Someone else is in the middle of it: a write and a tcsetattr, soon done.
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
   }
 }
 
-void OnBreak(int) {
+void ReleaseRestore(RestoreState next) { g_restore.store(next, std::memory_order_release); }
+
+// Gives the terminal back with one fixed write and the saved settings. Only
+// async-signal-safe calls.
+void RestoreFromHandler() {
+  if (!ClaimRestore()) return;
+  [[maybe_unused]] const ssize_t n = write(g_restore_out_fd, g_restore_bytes, g_restore_length);
+  tcsetattr(g_restore_in_fd, TCSANOW, &g_restore_termios);
+  ReleaseRestore(kNothingOwed);
+}
+
+// Ends the process by `number` with its default action, at once. No core file: the
+// program writes no file, and the signal is still what the parent sees. Only
+// async-signal-safe calls (setrlimit is a plain system call here).
+[[noreturn]] void DieBy(int number) {
+  if (number == SIGQUIT) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(number, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
+  _exit(128 + number);  // not reached: the default action of a break signal ends the process
+}
+
+void OnBreak(int number) {
+  int none = 0;
+  g_break_signal.compare_exchange_strong(none, number);
+  if (number == SIGHUP) g_hang_up = 1;
   // A second break signal while the first is still unread means the program is stuck in
-  // a call that does not come back (opening a pipe nobody writes to, say): it ends here,
-  // quietly as on a break, with the terminal given back.
+  // a call that does not come back: it ends here, with the terminal given back, by the
+  // first signal.
   if (g_break.exchange(1) != 0) {
     RestoreFromHandler();
-    _exit(0);
+    DieBy(g_break_signal.load());
   }
   Wake();
 }
@@ -152,6 +206,8 @@ SignalWatch::SignalWatch() {
     wake_write_ = fds[1];
   }
   g_break = 0;
+  g_hang_up = 0;
+  g_break_signal = 0;
   g_resize = 0;
   g_continue = 0;
   g_wake_fd = wake_write_;
@@ -172,9 +228,14 @@ SignalWatch::SignalWatch() {
     }
     struct sigaction action {};
     action.sa_handler = HandlerOf(kWatched[i].kind);
-    sigemptyset(&action.sa_mask);
-    // Interrupted calls restart where they can; poll() is woken by the pipe anyway.
-    action.sa_flags = SA_RESTART;
+    // A handler is never interrupted by another one, on this thread or (all other
+    // threads being quiet) any other.
+    action.sa_mask = AsynchronousSignals();
+    // Interrupted calls restart where they can; poll() is woken by the pipe anyway. Not
+    // on a break: a call that waits for something other than our input comes back with
+    // EINTR then, so the break is seen (taking over the terminal from a background
+    // process group, say, which stops us until a continue and would only stop us again).
+    action.sa_flags = kind == Kind::kBreak ? 0 : SA_RESTART;
     sigaction(kWatched[i].number, &action, &g_previous[i]);
   }
   installed_ = true;
@@ -201,6 +262,7 @@ SignalEvents SignalWatch::Take() {
   }
   SignalEvents events;
   events.break_signal = g_break.exchange(0) != 0;
+  events.hang_up = g_hang_up.exchange(0) != 0;
   events.resized = g_resize.exchange(0) != 0;
   events.continued = g_continue.exchange(0) != 0;
   return events;
@@ -217,15 +279,49 @@ void SignalWatch::Restore() {
 
 void SignalWatch::ArmTerminalRestore(int in_fd, const termios& saved, int out_fd,
                                      std::string_view bytes) {
-  g_restore_armed.store(0);
+  // Taken as if for a restore, so that no handler reads the data half changed; and with
+  // the signals held off meanwhile, since a handler on this very thread would wait for
+  // the change for ever.
+  const HoldSignals held;
+  for (int expected = g_restore.load();;) {
+    if (expected != kRestoring && g_restore.compare_exchange_weak(expected, kRestoring)) break;
+    if (expected == kRestoring) {
+      const timespec pause{0, 1000000};
+      nanosleep(&pause, nullptr);
+      expected = g_restore.load();
+    }
+  }
   g_restore_in_fd = in_fd;
   g_restore_out_fd = out_fd;
   g_restore_termios = saved;
   g_restore_length = std::min(bytes.size(), sizeof g_restore_bytes - 1);
   std::memcpy(g_restore_bytes, bytes.data(), g_restore_length);
-  g_restore_armed.store(1, std::memory_order_release);
+  ReleaseRestore(kOwed);
 }
 
-void SignalWatch::DisarmTerminalRestore() { g_restore_armed.store(0); }
+void SignalWatch::DisarmTerminalRestore() {
+  int expected = kOwed;
+  g_restore.compare_exchange_strong(expected, kNothingOwed);
+}
+
+void SignalWatch::EndByReceivedBreakSignal() {
+  const int number = g_break_signal.load();
+  if (number != 0) DieBy(number);
+}
+
+SignalWatch::HoldSignals::HoldSignals() {
+  const sigset_t blocked = AsynchronousSignals();
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+}
+
+SignalWatch::HoldSignals::~HoldSignals() {
+  // A SIGQUIT sent meanwhile now meets its default action, which would write a core file.
+  sigset_t pending;
+  if (sigpending(&pending) == 0 && sigismember(&pending, SIGQUIT) == 1) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 }  // namespace mirelka::console

@@ -1,9 +1,11 @@
 // The signals the terminal front end answers. Handlers only record: a flag per kind and a
 // byte into a self-pipe, so a poll() on WakeFd() wakes for them. The front end takes the
 // records at its next look. Fatal signals are the exception: they give the terminal back
-// (one precomputed write and the saved settings) and then die by the default action.
+// (one precomputed write and the saved settings) and then die by the default action; so
+// does a second break signal while the first is still unread.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <string_view>
@@ -12,6 +14,7 @@ namespace mirelka::console {
 
 struct SignalEvents {
   bool break_signal = false;  // SIGINT, SIGTERM, SIGHUP or SIGQUIT from outside
+  bool hang_up = false;       // SIGHUP among them: the terminal may be gone
   bool resized = false;       // SIGWINCH
   bool continued = false;     // SIGCONT: someone may have changed the terminal meanwhile
 };
@@ -42,6 +45,26 @@ class SignalWatch {
   static void ArmTerminalRestore(int in_fd, const termios& saved, int out_fd,
                                  std::string_view bytes);
   static void DisarmTerminalRestore();
+
+  // After the terminal has been given back: if a break signal was received, ends the
+  // process by it with its default action (a shell sees 128 + its number). Returns
+  // otherwise.
+  static void EndByReceivedBreakSignal();
+
+  // Holds every asynchronous signal off the calling thread while it lives: for the main
+  // thread's own hand-back of the terminal, which no handler may then cut into, and for a
+  // change of what a handler would give back. Signals sent meanwhile are delivered when
+  // it ends, to the handlers (or default actions) in place then.
+  class HoldSignals {
+   public:
+    HoldSignals();
+    ~HoldSignals();
+    HoldSignals(const HoldSignals&) = delete;
+    HoldSignals& operator=(const HoldSignals&) = delete;
+
+   private:
+    sigset_t previous_;
+  };
 
  private:
   int wake_read_ = -1;

@@ -1,6 +1,7 @@
 #include "console/console.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <condition_variable>
@@ -200,6 +201,11 @@ class TypeAheadDevice : public ConsoleDevice {
 
   void Present(const Screen&, bool) override {}
   InputNews WaitInput(std::deque<Key>& keys) override { return PollInput(keys); }
+  InputNews WaitInputOr(int, std::deque<Key>& keys, bool) override {
+    InputNews news = PollInput(keys);
+    news.ready = true;
+    return news;
+  }
   InputNews PollInput(std::deque<Key>& keys) override {
     keys.insert(keys.end(), typed.begin(), typed.end());
     typed.clear();
@@ -220,6 +226,46 @@ TEST(ConsoleBreak, BreakDropsKeysTypedAhead) {
   EXPECT_THROW(console.WriteText("x"), ProgramEnd);
   // Neither 'b' nor 'c' survived the break: the next wait finds no key at all.
   EXPECT_THROW(console.WaitKey(), ProgramEnd);
+}
+
+// Waiting for a file that keeps the program waiting: one break stays for the next text
+// write; a second one while the first is unread, or a hang-up, ends the wait at once.
+TEST(ConsoleBreak, WaitingForAFileEndsOnlyOnASecondBreakOrAHangUp) {
+  int never_ready[2];
+  ASSERT_EQ(pipe(never_ready), 0);
+  const struct {
+    const char* name;
+    std::vector<InputNews> news;  // what the device reports, one per look
+    bool ends_in_the_wait;
+  } cases[] = {
+      {"one break, then the file", {{.break_key = true}, {.ready = true}}, false},
+      {"two breaks", {{.break_key = true}, {.break_key = true}}, true},
+      {"two breaks at once", {{.break_key = true, .repeated_break = true}}, true},
+      {"hang-up", {{.input_ended = true, .hang_up = true}}, true},
+      {"input end of a file", {{.input_ended = true}, {.ready = true}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestConsole t;
+    t.device.wait_or_news.assign(c.news.begin(), c.news.end());
+    if (c.ends_in_the_wait) {
+      try {
+        t.console.WaitReadable(never_ready[0]);
+        ADD_FAILURE() << "the wait did not end the program";
+      } catch (const ProgramEnd& end) {
+        EXPECT_TRUE(end.on_break);
+      }
+      continue;
+    }
+    t.console.WaitReadable(never_ready[0]);  // returns once the file is readable
+    EXPECT_TRUE(t.device.wait_or_news.empty());
+    if (c.news.front().break_key) {
+      EXPECT_THROW(t.console.WriteText("x"), ProgramEnd);  // the break, taken here
+      EXPECT_EQ(RowText(t.console.screen(), 1)[0], ' ');
+    }
+  }
+  close(never_ready[0]);
+  close(never_ready[1]);
 }
 
 TEST(ConsoleKeys, WaitKeyReturnsKeysInOrderThenEndsWithTheInput) {

@@ -29,7 +29,7 @@ TEST(StuckCall, SecondBreakSignalEndsAProgramWaitingForAPipeWriter) {
     program.Signal(SIGTERM);
     status = program.WaitExit(100ms);
   }
-  EXPECT_EQ(status, std::optional<int>(0));
+  EXPECT_EQ(status, std::optional<int>(128 + SIGTERM));
   EXPECT_TRUE(SameSettings(program.SettingsBefore(), program.SettingsNow()))
       << SettingsDifference(program.SettingsBefore(), program.SettingsNow());
 }

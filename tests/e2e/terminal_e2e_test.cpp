@@ -71,6 +71,8 @@ TEST_F(TerminalEndToEnd, PaintsTheListingAndEndsOnAKey) {
   EXPECT_TRUE(screen.StrayBytes().empty());
 }
 
+// The break key ends quietly with status 0; a break signal ends the same way and then by
+// the signal itself, so that its sender sees it (128 + its number).
 TEST_F(TerminalEndToEnd, BreakSignalOrKeyAtAKeyWaitEndsQuietly) {
   const struct {
     const char* name;
@@ -89,7 +91,7 @@ TEST_F(TerminalEndToEnd, BreakSignalOrKeyAtAKeyWaitEndsQuietly) {
     } else {
       program.Send("\x1c");
     }
-    ExpectCleanEnd(program, 0);
+    ExpectCleanEnd(program, c.signal != 0 ? 128 + c.signal : 0);
   }
 }
 
@@ -120,6 +122,25 @@ TEST_F(TerminalEndToEnd, BreakSignalIgnoredByTheStarterStaysIgnored) {
   ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET")) << program.Output();
   program.Send("x");
   ExpectCleanEnd(program, 0);
+}
+
+// A supervisor's timeout: the program ends by the signal it sends, so timeout reports
+// its own 124; also when timeout runs it in a process group of its own, away from the
+// terminal's foreground (no job control: sh -c), where taking over the terminal stops
+// the program until timeout's continue.
+TEST_F(TerminalEndToEnd, TimeoutEndsItWithTheTerminalGivenBack) {
+  const std::string command = std::string("/usr/bin/timeout -s TERM 1 ") + MIRELKA_BINARY + " Bonn";
+  const std::vector<std::string> cases[] = {
+      {"-s", "TERM", "1", MIRELKA_BINARY, "Bonn"},
+      {"-c", command},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.front());
+    PtyOptions options = Options(args);
+    options.binary = args.size() == 2 ? "/bin/sh" : "/usr/bin/timeout";
+    PtyProcess program(options);
+    ExpectCleanEnd(program, 124);
+  }
 }
 
 TEST_F(TerminalEndToEnd, ContinueAndResizeAtAKeyWaitRepaint) {
@@ -186,6 +207,17 @@ TEST_F(TerminalEndToEnd, StartupAnswersAndTypedAheadKeys) {
   const VtReplay screen = Replayed(program.Output());
   EXPECT_NE(RowHolding(screen, kSummary), 0) << program.Output();
   EXPECT_FALSE(screen.CursorVisible());
+}
+
+TEST_F(TerminalEndToEnd, CursorComesBackVisibleWhereTheTerminalDoesNotTell) {
+  // As tmux 3.3a answers: the position, but not the cursor's visibility.
+  PtyProcess program(Options());
+  ASSERT_TRUE(program.WaitForOutput("\x1b[6n"));
+  program.Send("\x1b[12;40R");
+  ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET"));
+  program.Send("q");
+  ExpectCleanEnd(program, 0);
+  EXPECT_TRUE(Replayed(program.Output()).CursorVisible());
 }
 
 TEST_F(TerminalEndToEnd, EnterTypedBeforeRawModeStartsTheSearch) {
@@ -261,7 +293,7 @@ TEST_F(TerminalEndToEnd, BreakWhileWaitingForABiggerWindow) {
   PtyProcess program(options);
   ASSERT_TRUE(program.WaitForOutput("(jetzt 60x25)"));
   program.Signal(SIGTERM);
-  ExpectCleanEnd(program, 0);
+  ExpectCleanEnd(program, 128 + SIGTERM);
 }
 
 TEST_F(TerminalEndToEnd, WithoutUtf8TheLookAlikesAreWritten) {

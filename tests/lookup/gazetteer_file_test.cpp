@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +125,35 @@ TEST_F(GazetteerFileTest, ReadsTheLinesAndClosesOnce) {
   EXPECT_TRUE(reader.AtEnd());
   file.Close();
   file.Close();  // closing again does nothing
+}
+
+// A FIFO with no writer: the open does not wait for one, and every read waits in the
+// waiter first; a regular file never asks it.
+TEST_F(GazetteerFileTest, FileThatCanKeepTheReaderWaitingGoesThroughTheWaiter) {
+  ASSERT_EQ(::mkfifo(kGazetteerName, 0600), 0);
+  int waits = 0;
+  int writer = -1;
+  GazetteerFile file([&](int fd) {
+    if (++waits == 1) {
+      // Only now does a writer come, with one line, and go again.
+      writer = ::open(kGazetteerName, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(writer, 0);
+      ASSERT_EQ(::write(writer, "Bonn\r\n", 6), 6);
+      ::close(writer);
+    }
+    pollfd readable{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, 10000), 1);
+  });
+  GazetteerReader reader(file);
+  EXPECT_EQ(reader.ReadLine(), "Bonn");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(waits, 2);  // the line, then the end
+
+  std::filesystem::remove(kGazetteerName);
+  Write("Bonn\r\n");
+  GazetteerFile regular([&](int) { ADD_FAILURE() << "a regular file waited"; });
+  GazetteerReader regular_reader(regular);
+  EXPECT_EQ(regular_reader.ReadLine(), "Bonn");
 }
 
 TEST(ReadDescriptor, ErrorsBecomeTheirFailureNumbersAtTheGivenPlace) {

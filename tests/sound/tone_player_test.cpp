@@ -1,6 +1,7 @@
 #include "sound/tone_player.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,6 +200,45 @@ TEST(TonePlayer, SilenceCutsTheToneAndDropsTheQueue) {
   EXPECT_EQ(p.gate->Log().size(), 6U);
 }
 
+TEST(TonePlayer, DropQueuedLetsTheSoundingToneEnd) {
+  GatedPlayer p;
+  p.player.Play(ToneAt(100));
+  ASSERT_TRUE(p.gate->WaitForSounds(1));
+  p.player.Play(ToneAt(200));
+  p.player.Play(ToneAt(300));
+  p.player.DropQueued();
+  p.gate->Release(1);
+  p.player.Drain();
+  // No interruption: the tone that sounded plays to its end; the queued ones never sound.
+  EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 100", "finish"}));
+}
+
+// The change descriptor lets a waiter watch the player beside other descriptors: it
+// turns readable when a tone leaves the queue (room) and when the last one has been
+// heard, and Drained says when that is.
+TEST(TonePlayer, ChangeDescriptorWakesForRoomAndForTheEnd) {
+  GatedPlayer p;
+  const auto readable = [&](int timeout_ms) {
+    pollfd change{p.player.ChangeFd(), POLLIN, 0};
+    return poll(&change, 1, timeout_ms) == 1;
+  };
+  ASSERT_GE(p.player.ChangeFd(), 0);
+  p.player.Play(ToneAt(100));
+  ASSERT_TRUE(p.gate->WaitForSounds(1));
+  ASSERT_TRUE(readable(0));  // the tone left the queue
+  p.player.TakeChange();
+  EXPECT_FALSE(readable(0));
+  EXPECT_FALSE(p.player.Drained());
+  p.gate->Release(1);
+  // Drained asked for the end without the idle time: the sink is finished at once.
+  for (;;) {
+    ASSERT_TRUE(readable(static_cast<int>(kSafety / 1ms)));
+    p.player.TakeChange();
+    if (p.player.Drained()) break;
+  }
+  EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 100", "finish"}));
+}
+
 TEST(TonePlayer, DrainWaitsUntilTheLastToneHasEnded) {
   GatedPlayer p;
   p.player.Play(ToneAt(100));
@@ -277,21 +319,56 @@ TEST(SilentToneSink, InterruptCutsUntilFinish) {
   EXPECT_GE(Clock::now() - start, std::chrono::duration<double>(ToneSeconds(tone)));
 }
 
-// On a machine without sound (as in CI) the default sink falls back to silence; with a
-// device a short tone sounds. Either way nothing reaches the terminal.
-TEST(DefaultToneSink, PlaysAndDrainsWithoutAnyOutput) {
+// An ALSA configuration of the test's own for the default device, for as long as it
+// lives.
+class AlsaConfig {
+ public:
+  explicit AlsaConfig(const std::string& text) {
+    namespace fs = std::filesystem;
+    std::string dir_template = (fs::temp_directory_path() / "mirelka-alsa-XXXXXX").string();
+    if (mkdtemp(dir_template.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = dir_template;
+    std::ofstream(dir_ / "asound.conf") << text;
+    const char* const saved = std::getenv("ALSA_CONFIG_PATH");
+    if (saved != nullptr) saved_ = saved;
+    setenv("ALSA_CONFIG_PATH", (dir_ / "asound.conf").c_str(), 1);
+  }
+  ~AlsaConfig() {
+    if (saved_) {
+      setenv("ALSA_CONFIG_PATH", saved_->c_str(), 1);
+    } else {
+      unsetenv("ALSA_CONFIG_PATH");
+    }
+    std::filesystem::remove_all(dir_);
+  }
+  AlsaConfig(const AlsaConfig&) = delete;
+  AlsaConfig& operator=(const AlsaConfig&) = delete;
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::optional<std::string> saved_;
+};
+
+// Without a sound device nobody hears the tones: they are dropped at once, so a tone of
+// seconds takes no time, a flood of them never waits for room, and nothing reaches the
+// terminal.
+TEST(DefaultToneSink, WithoutADeviceTonesAreDroppedAtOnceAndQuietly) {
+  const AlsaConfig no_device("pcm.!default { type hw card 31 }\n");
   std::fflush(stderr);
   FILE* capture = std::tmpfile();
   ASSERT_NE(capture, nullptr);
   const int saved = dup(STDERR_FILENO);
   ASSERT_GE(saved, 0);
   ASSERT_GE(dup2(fileno(capture), STDERR_FILENO), 0);
-  const Tone tone = MakeTone(2000, 0.5);
+  const Tone long_tone = MakeTone(2000, 100.0);  // about 5.5 s
   const Clock::time_point start = Clock::now();
   {
     TonePlayer player(OpenDefaultToneSink());
-    player.Play(tone);
+    // Far more than the queue holds: had the first ones to be heard, this would wait.
+    for (std::size_t i = 0; i < 3 * kToneQueueSize; ++i) player.Play(long_tone);
     player.Drain();
+    EXPECT_FALSE(player.Full());
   }
   const Clock::duration took = Clock::now() - start;
   std::fflush(stderr);
@@ -299,42 +376,34 @@ TEST(DefaultToneSink, PlaysAndDrainsWithoutAnyOutput) {
   close(saved);
   EXPECT_EQ(std::ftell(capture), 0L);
   std::fclose(capture);
-  EXPECT_GE(took, std::chrono::duration<double>(ToneSeconds(tone)));
+  EXPECT_LT(took, std::chrono::duration<double>(ToneSeconds(long_tone)));
 }
 
 // A device without a clock of its own takes every sample at once; the tones keep their
 // time all the same. The samples it is given (through a file) show the wave itself.
 TEST(DefaultToneSink, KeepsTimeAndWritesTheWaveOnADeviceWithoutAClock) {
-  namespace fs = std::filesystem;
-  std::string dir_template = (fs::temp_directory_path() / "mirelka-alsa-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir_template.data()), nullptr);
-  const fs::path dir = dir_template;
-  const fs::path samples = dir / "samples.raw";
-  {
-    std::ofstream config(dir / "asound.conf");
-    config << "pcm.!default { type file slave.pcm \"quiet\" file \"" << samples.string()
-           << "\" format \"raw\" }\npcm.quiet { type null }\n";
-  }
-  const char* const saved = std::getenv("ALSA_CONFIG_PATH");
-  const std::string saved_path = saved != nullptr ? saved : "";
-  setenv("ALSA_CONFIG_PATH", (dir / "asound.conf").c_str(), 1);
-
+  std::vector<char> bytes;
   const Tone tones[] = {MakeTone(200, 1.0), MakeTone(2000, 2.0)};
-  const Clock::time_point start = Clock::now();
+  Clock::duration took{};
   {
-    TonePlayer player(OpenDefaultToneSink());
-    for (const Tone& t : tones) player.Play(t);
-    player.Drain();
+    std::string dir_template =
+        (std::filesystem::temp_directory_path() / "mirelka-samples-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir_template.data()), nullptr);
+    const std::filesystem::path samples = std::filesystem::path(dir_template) / "samples.raw";
+    const AlsaConfig file_device("pcm.!default { type file slave.pcm \"quiet\" file \"" +
+                                 samples.string() +
+                                 "\" format \"raw\" }\npcm.quiet { type null }\n");
+    const Clock::time_point start = Clock::now();
+    {
+      TonePlayer player(OpenDefaultToneSink());
+      for (const Tone& t : tones) player.Play(t);
+      player.Drain();
+    }
+    took = Clock::now() - start;
+    std::ifstream in(samples, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    std::filesystem::remove_all(dir_template);
   }
-  const Clock::duration took = Clock::now() - start;
-  if (saved != nullptr) {
-    setenv("ALSA_CONFIG_PATH", saved_path.c_str(), 1);
-  } else {
-    unsetenv("ALSA_CONFIG_PATH");
-  }
-  std::ifstream in(samples, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-  fs::remove_all(dir);
 
   EXPECT_GE(took, std::chrono::duration<double>(ToneSeconds(tones[0]) + ToneSeconds(tones[1])));
   // Mono at 48000 frames a second: 96/32 ticks are 7909.2 frames, of which the 200 Hz tone

@@ -170,7 +170,7 @@ PtyProcess::~PtyProcess() {
     }
   }
   close(pidfd_);
-  close(master_);
+  if (master_ >= 0) close(master_);
   close(slave_);
 }
 
@@ -200,7 +200,7 @@ bool PtyProcess::ReadSome(int timeout_ms) {
   const int ready = poll(fds, count, timeout_ms);
   if (ready <= 0) return false;
   bool got = false;
-  if (fds[0].revents & POLLIN) {
+  if (master_ >= 0 && (fds[0].revents & POLLIN)) {
     char buffer[4096];
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
@@ -239,6 +239,20 @@ void PtyProcess::Send(std::string_view bytes) {
 
 void PtyProcess::Signal(int number) {
   if (!status_) kill(pid_, number);
+}
+
+void PtyProcess::SignalBurst(int number, int count) {
+  if (status_) return;
+  // Until reaped the process stays a zombie, so its number cannot be taken by another.
+  for (int i = 0; i < count; ++i) {
+    if (kill(pid_, number) != 0) return;
+  }
+}
+
+void PtyProcess::HangUp() {
+  if (master_ < 0) return;
+  close(master_);
+  master_ = -1;  // poll() passes over it from now on
 }
 
 void PtyProcess::Resize(int rows, int columns) {

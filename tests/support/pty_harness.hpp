@@ -61,8 +61,14 @@ class PtyProcess {
 
   void Send(std::string_view bytes);
   void Signal(int number);
+  // Sends `count` signals back to back, as fast as kill() goes; stops early once the
+  // program has gone.
+  void SignalBurst(int number, int count);
   // Changes the window size; the program gets SIGWINCH.
   void Resize(int rows, int columns);
+  // Closes the terminal as a terminal emulator that quits does: the program's side hangs
+  // up. Nothing is read or sent afterwards.
+  void HangUp();
   // Waits for the end, reading the output meanwhile: the exit status, or 128 + the
   // signal number for a program killed by a signal; nothing at the deadline.
   std::optional<int> WaitExit(std::chrono::milliseconds deadline = kOutputDeadline);

@@ -1,5 +1,7 @@
 #include "tests/support/scripted_device.hpp"
 
+#include <poll.h>
+
 namespace mirelka::testing {
 
 void ScriptedDevice::AddKeys(std::initializer_list<console::Key> keys) {
@@ -35,6 +37,17 @@ console::InputNews ScriptedDevice::PollInput(std::deque<console::Key>&) {
   ++polls_;
   if (polls_ == break_at_poll_) return {.break_key = true};
   return {};
+}
+
+console::InputNews ScriptedDevice::WaitInputOr(int fd, std::deque<console::Key>&, bool block) {
+  ++wait_ors;
+  if (!wait_or_news.empty()) {
+    const console::InputNews news = wait_or_news.front();
+    wait_or_news.pop_front();
+    return news;
+  }
+  pollfd readable{fd, POLLIN, 0};
+  return {.ready = poll(&readable, 1, block ? -1 : 0) == 1};
 }
 
 TestConsole::TestConsole()

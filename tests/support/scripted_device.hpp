@@ -28,6 +28,12 @@ class ScriptedDevice : public console::ConsoleDevice {
   void Present(const console::Screen& screen, bool cursor_visible) override;
   console::InputNews WaitInput(std::deque<console::Key>& keys) override;
   console::InputNews PollInput(std::deque<console::Key>& keys) override;
+  // Hands out the next of `wait_or_news` if there is one; otherwise looks at `fd` (and
+  // waits for it when asked to block).
+  console::InputNews WaitInputOr(int fd, std::deque<console::Key>& keys, bool block) override;
+
+  std::deque<console::InputNews> wait_or_news;
+  int wait_ors = 0;
 
   int presents = 0;
   int waits = 0;

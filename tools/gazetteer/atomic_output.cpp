@@ -1,0 +1,150 @@
+// A temporary file beside the output, renamed into place when complete; removed on
+// errors and on break signals.
+#include "tools/gazetteer/atomic_output.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "tools/gazetteer/failure.hpp"
+
+namespace mirelka::gazetteer {
+
+namespace {
+
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+// The unfinished file a signal handler removes. Set and cleared only with the signals
+// blocked, so the handler never sees half a name.
+char g_unfinished[PATH_MAX + 16];
+volatile sig_atomic_t g_unfinished_set = 0;
+
+extern "C" void RemoveUnfinishedAndDie(int signal_number) {
+  if (g_unfinished_set != 0) ::unlink(g_unfinished);
+  // Die by the same signal, as without a handler: it is delivered once this returns.
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : kSignals) sigaddset(&set, s);
+    ::sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~SignalsBlocked() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+std::string Directory(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void RemoveUnfinishedOutputOnSignals() {
+  // Past a file size limit a write then fails with EFBIG and is reported like a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
+  for (const int s : kSignals) {
+    struct sigaction action {};
+    if (::sigaction(s, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    action = {};
+    action.sa_handler = RemoveUnfinishedAndDie;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(s, &action, nullptr);
+  }
+}
+
+AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    throw Failure("cannot write " + path_ + ": it is a directory");
+  }
+  // Hidden and beside the target, so that the rename stays within one file system.
+  std::string temp = Directory(path_) + "/." + BaseName(path_) + ".XXXXXX";
+  if (temp.size() >= PATH_MAX) throw Failure("cannot write " + path_ + ": name too long");
+  {
+    SignalsBlocked blocked;
+    std::memcpy(g_unfinished, temp.c_str(), temp.size() + 1);
+    fd_ = ::mkostemp(g_unfinished, O_CLOEXEC);
+    if (fd_ >= 0) g_unfinished_set = 1;
+    temp_path_ = g_unfinished;
+  }
+  if (fd_ < 0) {
+    throw Failure(SystemErrorText("cannot create a temporary file beside " + path_, errno));
+  }
+  buffer_.reserve(kBufferBytes);
+}
+
+AtomicOutput::~AtomicOutput() {
+  if (committed_) return;
+  if (fd_ >= 0) ::close(fd_);
+  SignalsBlocked blocked;
+  if (g_unfinished_set != 0) {
+    ::unlink(temp_path_.c_str());
+    g_unfinished_set = 0;
+  }
+}
+
+void AtomicOutput::Write(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kBufferBytes) Flush();
+  buffer_ += bytes;
+  bytes_written_ += bytes.size();
+}
+
+void AtomicOutput::Flush() {
+  const char* p = buffer_.data();
+  std::size_t left = buffer_.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw Failure(SystemErrorText("cannot write " + temp_path_, errno));
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+void AtomicOutput::Commit() {
+  Flush();
+  // Readable as any new file would be: mkostemp made it private.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd_, 0666 & ~mask) != 0) {
+    throw Failure(SystemErrorText("cannot set the permissions of " + temp_path_, errno));
+  }
+  // On disk before the rename, so that a crash cannot leave an empty file in its place.
+  if (::fsync(fd_) != 0) throw Failure(SystemErrorText("cannot write " + temp_path_, errno));
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw Failure(SystemErrorText("cannot write " + temp_path_, errno));
+  SignalsBlocked blocked;
+  if (::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    throw Failure(SystemErrorText("cannot replace " + path_, errno));
+  }
+  g_unfinished_set = 0;
+  committed_ = true;
+}
+
+}  // namespace mirelka::gazetteer

@@ -1,0 +1,43 @@
+// The output file, written whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mirelka::gazetteer {
+
+// Makes the break and end signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) remove an
+// unfinished output before the program dies by the signal as usual; a signal the starter
+// ignored stays ignored. Going past the file size limit becomes a write error. Call once
+// at start.
+void RemoveUnfinishedOutputOnSignals();
+
+// Writes into a new temporary file beside `path` and renames it to `path` in Commit,
+// so that `path` is either what it was or the whole new file, never a part: an error,
+// a break signal or a crash before Commit leaves an existing file as it was.
+class AtomicOutput {
+ public:
+  // Throws Failure when the temporary file cannot be made.
+  explicit AtomicOutput(std::string path);
+  ~AtomicOutput();  // removes the temporary file unless committed
+  AtomicOutput(const AtomicOutput&) = delete;
+  AtomicOutput& operator=(const AtomicOutput&) = delete;
+
+  // Throw Failure on a write error (a full disk, say).
+  void Write(std::string_view bytes);
+  void Commit();
+  std::uint64_t bytes_written() const { return bytes_written_; }
+
+ private:
+  void Flush();
+
+  std::string path_;
+  std::string temp_path_;
+  int fd_ = -1;
+  std::string buffer_;
+  std::uint64_t bytes_written_ = 0;
+  bool committed_ = false;
+};
+
+}  // namespace mirelka::gazetteer

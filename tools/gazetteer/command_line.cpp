@@ -1,0 +1,156 @@
+// Options of the two modes, checked before any file is touched.
+#include "tools/gazetteer/command_line.hpp"
+
+#include <charconv>
+#include <optional>
+
+namespace mirelka::gazetteer {
+
+namespace {
+
+constexpr const char* kDefaultOutput = "GEO.###";
+
+std::vector<std::string> SplitCommas(const std::string& list) {
+  std::vector<std::string> items;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', from);
+    items.push_back(
+        list.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) return items;
+    from = comma + 1;
+  }
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char Capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Fills `filter` from one option; a reason on error.
+std::optional<std::string> AddFilter(const std::string& option, const std::string& value,
+                                     GeonamesFilter& filter) {
+  if (option == "--country") {
+    for (const std::string& code : SplitCommas(value)) {
+      if (code.size() != 2 || !IsAsciiLetter(code[0]) || !IsAsciiLetter(code[1])) {
+        return "--country takes two-letter country codes (DE or DE,AT,CH), not '" + code + "'";
+      }
+      filter.countries.push_back({Capital(code[0]), Capital(code[1])});
+    }
+    return std::nullopt;
+  }
+  if (option == "--class") {
+    for (const std::string& c : SplitCommas(value)) {
+      if (c.size() != 1 || !IsAsciiLetter(c[0])) {
+        return "--class takes one-letter feature classes (P or P,A), not '" + c + "'";
+      }
+      filter.classes.push_back(Capital(c[0]));
+    }
+    return std::nullopt;
+  }
+  std::uint64_t n = 0;
+  const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || ec != std::errc() || ptr != value.data() + value.size()) {
+    return "--min-population takes a whole number, not '" + value + "'";
+  }
+  filter.min_population = n;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Command ParseCommandLine(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") return ShowHelp{};
+    if (arg == "--version") return ShowVersion{};
+  }
+  if (args.empty()) return UsageError{"name a mode: geonames or text"};
+  const std::string& mode = args[0];
+  if (mode != "geonames" && mode != "text") {
+    return UsageError{"unknown mode '" + mode + "': geonames or text"};
+  }
+  const bool geonames = mode == "geonames";
+  GeonamesFilter filter;
+  std::vector<std::string> inputs;
+  std::string output = kDefaultOutput;
+  bool options_done = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
+      inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    // --name=value, --name value, -o value or -ovalue.
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (arg.starts_with("--")) {
+      if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+      }
+    } else if (arg.size() > 2) {
+      name = arg.substr(0, 2);
+      value = arg.substr(2);
+    }
+    const bool is_filter = name == "--country" || name == "--class" || name == "--min-population";
+    if (name != "-o" && name != "--output" && !is_filter) {
+      return UsageError{"unknown option '" + arg + "'"};
+    }
+    if (is_filter && !geonames) return UsageError{name + " is an option of the geonames mode"};
+    if (!value) {
+      if (i + 1 == args.size()) return UsageError{name + " needs a value"};
+      value = args[++i];
+    }
+    if (!is_filter) {
+      if (value->empty()) return UsageError{"-o needs a file name"};
+      if (*value == "-") return UsageError{"-o needs a file, not standard output"};
+      output = *value;
+    } else if (const auto reason = AddFilter(name, *value, filter)) {
+      return UsageError{*reason};
+    }
+  }
+  if (inputs.empty()) return UsageError{"name an INPUT file, or - for standard input"};
+  if (geonames) return GeonamesJob{std::move(filter), std::move(inputs), std::move(output)};
+  return TextJob{std::move(inputs), std::move(output)};
+}
+
+std::string HelpText() {
+  return R"(Usage: mirelka-gazetteer geonames [--country CC[,CC...]] [--class C[,C...]]
+                         [--min-population N] [-o FILE] INPUT...
+       mirelka-gazetteer text [-o FILE] INPUT...
+       mirelka-gazetteer --help | --version
+
+Makes a gazetteer file for mirelka: code page 437, CR LF line ends. It is written
+to GEO.### in the current directory, or to FILE, whole or not at all: an existing
+file stays as it was on any error or break. INPUT - is standard input.
+
+geonames  reads a GeoNames dump (allCountries.txt, cities500.txt, DE.txt, ...):
+          tab-separated UTF-8, 19 columns. One line a place, sorted as in a German
+          phone book, each line once:
+            Bonn                                    50°44' N   7°06' E
+          A name with letters that code page 437 lacks gets close letters
+          (ł → l, Č → C); where there are none, the asciiname column is used.
+  --country CC[,CC...]   only these countries (ISO codes: DE, AT,CH)
+  --class C[,C...]       only these feature classes (P: cities, towns, villages)
+  --min-population N     only places of at least N inhabitants
+text      keeps each line of a UTF-8 text (LF or CR LF line ends) as it is, in
+          code page 437; characters without a close letter become ?.
+  -o, --output FILE      write FILE instead of GEO.###
+
+Bad lines (wrong column count, coordinates out of range, invalid UTF-8, over the
+line length) are reported with their line numbers and skipped. A summary goes to
+standard error. Exit status: 0 when the file was written, 1 when not, 2 for a
+usage error.
+
+Data made from GeoNames (https://www.geonames.org/) is licensed under CC BY 4.0:
+say so where you pass the file on.
+)";
+}
+
+std::string VersionText() { return std::string("mirelka-gazetteer ") + MIRELKA_VERSION + "\n"; }
+
+}  // namespace mirelka::gazetteer

@@ -1,0 +1,31 @@
+// Bad-line reports and the summary table.
+#include "tools/gazetteer/conversion_report.hpp"
+
+#include <algorithm>
+
+namespace mirelka::gazetteer {
+
+void BadLineLog::Report(std::string_view input, std::uint64_t line, std::string_view reason) {
+  ++count_;
+  if (count_ > kShown) return;
+  std::fprintf(out_, "mirelka-gazetteer: %.*s:%llu: %.*s\n", static_cast<int>(input.size()),
+               input.data(), static_cast<unsigned long long>(line), static_cast<int>(reason.size()),
+               reason.data());
+  if (count_ == kShown) {
+    std::fprintf(out_, "mirelka-gazetteer: further bad lines are counted, not shown\n");
+  }
+}
+
+void WriteSummary(std::FILE* out, const std::vector<SummaryRow>& rows) {
+  std::size_t width = 0;
+  for (const auto& row : rows) {
+    width = std::max(width, row.label.size() + 2 * static_cast<std::size_t>(row.depth));
+  }
+  for (const auto& row : rows) {
+    const int pad = static_cast<int>(width - 2 * static_cast<std::size_t>(row.depth));
+    std::fprintf(out, "%*s%-*s %12llu\n", 2 * row.depth, "", pad, row.label.c_str(),
+                 static_cast<unsigned long long>(row.count));
+  }
+}
+
+}  // namespace mirelka::gazetteer

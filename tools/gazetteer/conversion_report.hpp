@@ -1,0 +1,38 @@
+// What a conversion tells on standard error: bad lines as they are found, and the
+// summary of counts at the end.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirelka::gazetteer {
+
+// Shows the first bad lines with their input and line number; the rest are counted
+// only, so that a wholly broken input of millions of lines does not flood the terminal.
+class BadLineLog {
+ public:
+  static constexpr std::uint64_t kShown = 20;
+
+  explicit BadLineLog(std::FILE* out) : out_(out) {}
+  void Report(std::string_view input, std::uint64_t line, std::string_view reason);
+  std::uint64_t count() const { return count_; }
+  std::uint64_t not_shown() const { return count_ > kShown ? count_ - kShown : 0; }
+
+ private:
+  std::FILE* out_;
+  std::uint64_t count_ = 0;
+};
+
+struct SummaryRow {
+  std::string label;
+  std::uint64_t count;
+  int depth = 0;  // indent: 0 for totals, 1 and 2 for their parts
+};
+
+// One row a line, the counts right-aligned in one column.
+void WriteSummary(std::FILE* out, const std::vector<SummaryRow>& rows);
+
+}  // namespace mirelka::gazetteer
