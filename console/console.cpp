@@ -1,3 +1,4 @@
+// The text console: writing, the cursor, key waits and tones on top of the cell model.
 #include "console/console.hpp"
 
 #include "console/program_exit.hpp"

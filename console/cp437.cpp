@@ -1,3 +1,4 @@
+// Code page 437's glyph table, its way back from Unicode, UTF-8 and the ASCII look-alikes.
 #include "console/cp437.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The decimal text of a 16-bit number.
 #include "console/number_text.hpp"
 
 namespace mirelka::console {

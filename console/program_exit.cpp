@@ -1,3 +1,4 @@
+// Raising the normal end and the failure report.
 #include "console/program_exit.hpp"
 
 namespace mirelka {

@@ -1,3 +1,4 @@
+// The console's cell model: writing, wrapping, scrolling and the control codes.
 #include "console/screen.hpp"
 
 #include <algorithm>

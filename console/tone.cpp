@@ -1,3 +1,4 @@
+// A queued tone's period and length in clock cycles.
 #include "console/tone.hpp"
 
 #include <cmath>

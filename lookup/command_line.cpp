@@ -1,3 +1,4 @@
+// The command-line tail: the arguments joined by single blanks, less leading blanks.
 #include "lookup/command_line.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading the four environment settings at start-up.
 #include "lookup/environment_settings.hpp"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// System error codes to failure numbers, and errno values to system error codes.
 #include "lookup/failure_codes.hpp"
 
 #include <array>

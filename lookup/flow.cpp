@@ -1,3 +1,4 @@
+// The program's main sequence: search text, listing pages, summary line, last key.
 #include "lookup/flow.hpp"
 
 #include <cstdint>

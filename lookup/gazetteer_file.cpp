@@ -1,3 +1,4 @@
+// Opening and reading GEO.### read-only; its errors as failure numbers.
 #include "lookup/gazetteer_file.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Reading the gazetteer in large blocks, line by line, with the matcher.
 #include "lookup/gazetteer_reader.hpp"
 
 #include <system_error>

@@ -1,3 +1,4 @@
+// The prompt's line editor and its field rule.
 #include "lookup/line_editor.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Case folding of code page 437, the substring search and the fast matcher.
 #include "lookup/matching.hpp"
 
 #include <cstring>

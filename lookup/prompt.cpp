@@ -1,3 +1,4 @@
+// The search-text prompt: title bar, framed window with "ORT:", a line of typing.
 #include "lookup/prompt.hpp"
 
 #include <cstdint>

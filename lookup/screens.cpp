@@ -1,3 +1,4 @@
+// Drawing the listing and summary screens, the page-full prompt and their tones.
 #include "lookup/screens.hpp"
 
 #include <string>

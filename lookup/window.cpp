@@ -1,3 +1,4 @@
+// Framed windows with a shadow and the direct screen write, straight into the cells.
 #include "lookup/window.hpp"
 
 #include <cstddef>

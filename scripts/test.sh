@@ -35,7 +35,8 @@ cmake -S . -B build-user -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 ninja -C build-user
 cmake --install build-user --prefix build-user/stage >/dev/null
-for f in bin/mirelka share/man/man1/mirelka.1; do
+for f in bin/mirelka bin/mirelka-gazetteer share/man/man1/mirelka.1 share/man/man1/mirelka-gazetteer.1; do
   [ -f "build-user/stage/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 build-user/stage/bin/mirelka --version
+build-user/stage/bin/mirelka-gazetteer --version

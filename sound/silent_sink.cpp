@@ -1,3 +1,4 @@
+// The silent sink, which keeps the tones' timing, and the split of cycles into a duration.
 #include "sound/silent_sink.hpp"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The tone queue and the player thread that sounds it through a ToneSink.
 #include "sound/tone_player.hpp"
 
 #include <sys/eventfd.h>

@@ -1,3 +1,4 @@
+// The key decoder's states and key-form tables: terminal bytes to PC key presses.
 #include "terminal/key_decoder.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The renderer: cells to escape sequences and text, sending only what changed.
 #include "terminal/renderer.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The signal handlers of the terminal front end, their self-pipe and the fatal-signal restore.
 #include "terminal/signal_watch.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Picking the replies to the start-up queries out of the terminal's bytes.
 #include "terminal/terminal_replies.hpp"
 
 #include "console/control_codes.hpp"

@@ -1,3 +1,4 @@
+// Tests of the text console: argument checks, tones, the break test, keys and the cursor.
 #include "console/console.hpp"
 
 #include <gtest/gtest.h>

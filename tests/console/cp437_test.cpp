@@ -1,3 +1,4 @@
+// Tests of the code page 437 tables, UTF-8 and the ASCII look-alikes.
 #include "console/cp437.hpp"
 
 #include <gtest/gtest.h>

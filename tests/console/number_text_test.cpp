@@ -1,3 +1,4 @@
+// Tests of the decimal text of 16-bit numbers.
 #include "console/number_text.hpp"
 
 #include <gtest/gtest.h>

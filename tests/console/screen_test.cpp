@@ -1,3 +1,4 @@
+// Tests of the cell model: writing, wrapping, scrolling and control codes.
 #include "console/screen.hpp"
 
 #include <gtest/gtest.h>

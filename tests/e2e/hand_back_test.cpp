@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/e2e_gazetteers.hpp"
 #include "tests/support/pty_harness.hpp"
 #include "tests/support/vt_replay.hpp"
 
@@ -68,8 +69,6 @@ class HandBack : public ::testing::TestWithParam<int> {};
 
 TEST_P(HandBack, ShellStartsOnAFreshLineBelowTheScreen) {
   const int rows = GetParam();
-  std::string pages;
-  for (int i = 0; i < 25; ++i) pages += "Bonn " + std::to_string(i) + "\r\n";
   const WayOut ways[] = {
       {"normal end", {"Bonn"}, false, false, "SUCHE BEENDET", "x", 0},
       {"Ctrl+\\ at the page-full prompt", {"Bonn"}, true, false, "TASTE", "\x1c", 0},
@@ -82,7 +81,8 @@ TEST_P(HandBack, ShellStartsOnAFreshLineBelowTheScreen) {
     SCOPED_TRACE(way.name);
     TempDir dir;
     if (!way.no_gazetteer) {
-      dir.WriteFile("GEO.###", way.many_lines ? pages : "Aachen\r\nBonn\r\nBonn-Beuel\r\n");
+      dir.WriteFile("GEO.###",
+                    way.many_lines ? TwentyFiveBonns() : "Aachen\r\nBonn\r\nBonn-Beuel\r\n");
     }
     PtyOptions options;
     options.binary = MIRELKA_BINARY;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <string>
 
+#include "tests/support/e2e_gazetteers.hpp"
 #include "tests/support/pty_harness.hpp"
 #include "tests/support/vt_replay.hpp"
 
@@ -35,11 +36,7 @@ class TerminalEndToEnd : public ::testing::Test {
   }
 
   // A gazetteer of 25 matching lines: more than a page, so the page-full prompt comes.
-  void WriteTwentyFiveBonns() {
-    std::string many;
-    for (int i = 0; i < 25; ++i) many += "Bonn " + std::to_string(i) + "\r\n";
-    dir_.WriteFile("GEO.###", many);
-  }
+  void WriteTwentyFiveBonns() { dir_.WriteFile("GEO.###", TwentyFiveBonns()); }
 
   PtyOptions Options(std::vector<std::string> args = {"Bonn"}) const {
     PtyOptions options;

@@ -1,3 +1,4 @@
+// Tests of the command-line tail and its length limit.
 #include "lookup/command_line.hpp"
 
 #include <gtest/gtest.h>

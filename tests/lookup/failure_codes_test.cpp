@@ -1,3 +1,4 @@
+// Tests of the system error codes and the failure numbers they give.
 #include "lookup/failure_codes.hpp"
 
 #include <gtest/gtest.h>

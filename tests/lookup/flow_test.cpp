@@ -1,3 +1,4 @@
+// Tests of the program's main sequence on a scripted console.
 #include "lookup/flow.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of opening and reading GEO.### and its failure numbers.
 #include "lookup/gazetteer_file.hpp"
 
 #include <fcntl.h>

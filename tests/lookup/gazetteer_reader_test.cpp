@@ -1,3 +1,4 @@
+// Tests of the gazetteer reader: line ends, the data end, long lines, block sizes.
 #include "lookup/gazetteer_reader.hpp"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// Tests of the prompt's line editor.
 #include "lookup/line_editor.hpp"
 
 #include <gtest/gtest.h>

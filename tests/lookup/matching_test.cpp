@@ -1,3 +1,4 @@
+// Tests of case folding, the substring search and the matcher.
 #include "lookup/matching.hpp"
 
 #include <gtest/gtest.h>

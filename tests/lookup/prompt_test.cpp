@@ -1,3 +1,4 @@
+// Tests of the search-text prompt's cells and typing.
 #include "lookup/prompt.hpp"
 
 #include <gtest/gtest.h>

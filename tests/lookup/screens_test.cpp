@@ -1,3 +1,4 @@
+// Tests of the listing and summary screens' cells and tones.
 #include "lookup/screens.hpp"
 
 #include <gtest/gtest.h>

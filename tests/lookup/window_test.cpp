@@ -1,3 +1,4 @@
+// Tests of framed windows, shadows and the direct screen write.
 #include "lookup/window.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the tone queue, the player thread and the silent and default sinks.
 #include "sound/tone_player.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Running a program on a pseudo-terminal for end-to-end tests.
 #include "tests/support/pty_harness.hpp"
 
 #include <fcntl.h>

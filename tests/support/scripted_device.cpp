@@ -1,3 +1,4 @@
+// A console device for tests that plays scripted keys and records what was shown.
 #include "tests/support/scripted_device.hpp"
 
 #include <poll.h>

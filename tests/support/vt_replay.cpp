@@ -1,3 +1,4 @@
+// A small terminal for tests that replays the renderer's output into cells.
 #include "tests/support/vt_replay.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the colour mode chosen from the environment.
 #include "terminal/colour_mode.hpp"
 
 #include <gtest/gtest.h>

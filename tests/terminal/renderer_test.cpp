@@ -1,3 +1,4 @@
+// Tests of the renderer in every colour mode, replayed into cells.
 #include "terminal/renderer.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The converter as a program: files written whole or not at all, reports, exit status.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +161,21 @@ TEST(GazetteerTool, WriteFailureLeavesTheOldFileAlone) {
   EXPECT_NE(run.err.find(": File too large\n"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(dir / "GEO.###"), kOldGazetteer);
   EXPECT_EQ(dir.Names(), (Names{"GEO.###", "in.txt"}));
+}
+
+// The rename must never put a regular file in the place of a FIFO or a device.
+TEST(GazetteerTool, RefusesToReplaceWhatIsNotARegularFile) {
+  ScratchDir dir;
+  WriteFile(dir / "in.txt", "new\n");
+  ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);
+  const auto run = RunTool({"text", "-o", "out.fifo", "in.txt"}, {.cwd = dir.path()});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("cannot write out.fifo: it is not a regular file"), std::string::npos)
+      << run.err;
+  struct stat status {};
+  ASSERT_EQ(::stat((dir / "out.fifo").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ(dir.Names(), (Names{"in.txt", "out.fifo"}));
 }
 
 // Waits until the converter has made its temporary file beside GEO.###.

@@ -52,7 +52,7 @@ TEST(GeonamesRow, NameTransliteratedOrTakenFromAsciiname) {
 TEST(GeonamesRow, Filters) {
   GeonamesFilter filter;
   filter.countries = {"DE", "AT"};
-  filter.classes = "P";
+  filter.classes.push_back('P');  // as the command line fills it
   filter.min_population = 1000;
   RowConverter converter(filter);
   const struct {

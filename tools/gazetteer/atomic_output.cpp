@@ -78,8 +78,13 @@ void RemoveUnfinishedOutputOnSignals() {
 
 AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {
   struct stat status {};
-  if (::stat(path_.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    throw Failure("cannot write " + path_ + ": it is a directory");
+  if (::stat(path_.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) throw Failure("cannot write " + path_ + ": it is a directory");
+    // The rename would put a regular file in the place of a device, a FIFO or a socket
+    // (-o /dev/stdout, say, or /dev/null run as root), so only a regular file is replaced.
+    if (!S_ISREG(status.st_mode)) {
+      throw Failure("cannot write " + path_ + ": it is not a regular file");
+    }
   }
   // Hidden and beside the target, so that the rename stays within one file system.
   std::string temp = Directory(path_) + "/." + BaseName(path_) + ".XXXXXX";

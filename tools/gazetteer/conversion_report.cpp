@@ -28,4 +28,10 @@ void WriteSummary(std::FILE* out, const std::vector<SummaryRow>& rows) {
   }
 }
 
+void ReportWritten(std::FILE* out, const std::string& path, std::uint64_t lines,
+                   std::uint64_t bytes) {
+  std::fprintf(out, "mirelka-gazetteer: wrote %s (%llu lines, %llu bytes)\n", path.c_str(),
+               static_cast<unsigned long long>(lines), static_cast<unsigned long long>(bytes));
+}
+
 }  // namespace mirelka::gazetteer

@@ -35,4 +35,8 @@ struct SummaryRow {
 // One row a line, the counts right-aligned in one column.
 void WriteSummary(std::FILE* out, const std::vector<SummaryRow>& rows);
 
+// The last line of a run that wrote its file: where, how many lines and bytes.
+void ReportWritten(std::FILE* out, const std::string& path, std::uint64_t lines,
+                   std::uint64_t bytes);
+
 }  // namespace mirelka::gazetteer

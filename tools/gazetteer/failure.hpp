@@ -1,6 +1,7 @@
 // A failure that stops the conversion, with its one-line reason.
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,8 @@ class Failure : public std::runtime_error {
 };
 
 // "what: reason of errno".
-std::string SystemErrorText(const std::string& what, int error_number);
+inline std::string SystemErrorText(const std::string& what, int error_number) {
+  return what + ": " + std::strerror(error_number);
+}
 
 }  // namespace mirelka::gazetteer

@@ -319,9 +319,7 @@ void RunGeonames(const GeonamesJob& job, std::FILE* log) {
   });
   output.Commit();
   summary();
-  std::fprintf(log, "mirelka-gazetteer: wrote %s (%llu lines, %llu bytes)\n", job.output.c_str(),
-               static_cast<unsigned long long>(kept),
-               static_cast<unsigned long long>(output.bytes_written()));
+  ReportWritten(log, job.output, kept, output.bytes_written());
 }
 
 }  // namespace mirelka::gazetteer

@@ -15,10 +15,6 @@ namespace {
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 }  // namespace
 
-std::string SystemErrorText(const std::string& what, int error_number) {
-  return what + ": " + std::strerror(error_number);
-}
-
 LineReader::LineReader(const std::string& path, std::size_t max_line_bytes)
     : max_line_(max_line_bytes), buffer_(kBlockBytes + max_line_bytes + 1) {
   if (path == "-") {

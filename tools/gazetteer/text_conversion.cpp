@@ -77,9 +77,7 @@ void RunText(const TextJob& job, std::FILE* log) {
   }
   output.Commit();
   summary();
-  std::fprintf(log, "mirelka-gazetteer: wrote %s (%llu lines, %llu bytes)\n", job.output.c_str(),
-               static_cast<unsigned long long>(written),
-               static_cast<unsigned long long>(output.bytes_written()));
+  ReportWritten(log, job.output, written, output.bytes_written());
 }
 
 }  // namespace mirelka::gazetteer
