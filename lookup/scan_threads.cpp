@@ -1,26 +1,16 @@
 #include "lookup/scan_threads.hpp"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "console/quiet_thread.hpp"
+
 namespace mirelka::lookup {
 
 namespace {
-
-// Every signal but those a fault raises in the thread that made it: those must stay
-// deliverable where they happen.
-sigset_t AsynchronousSignals() {
-  sigset_t set;
-  sigfillset(&set);
-  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&set, fault);
-  return set;
-}
 
 // Kept for the whole run and never destroyed: its threads wait in it between scans, and
 // the process may end at any time without stopping them first.
@@ -34,25 +24,17 @@ class ScanThreads {
       job_ready_.notify_one();
       return;
     }
-    // A new thread inherits the signal mask of the one that starts it: start it with every
-    // asynchronous signal blocked, so that none can reach it before it blocks them itself.
-    const sigset_t blocked = AsynchronousSignals();
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    // Started with every asynchronous signal blocked, so none can reach it.
     try {
-      std::thread([this] { Serve(); }).detach();
+      console::StartQuietThread([this] { Serve(); }).detach();
     } catch (...) {
-      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
       jobs_.pop_back();
       throw;
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
 
  private:
   void Serve() {
-    const sigset_t blocked = AsynchronousSignals();
-    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     std::unique_lock lock(mutex_);
     for (;;) {
       ++idle_;

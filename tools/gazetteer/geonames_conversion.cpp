@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "console/quiet_thread.hpp"
 #include "tools/gazetteer/atomic_output.hpp"
 #include "tools/gazetteer/conversion_report.hpp"
 #include "tools/gazetteer/coordinates.hpp"
@@ -169,13 +170,14 @@ unsigned WorkerCount() {
   return std::clamp(cpus, 1u, 8u);
 }
 
-// Starts a batch's conversion on a thread of its own. The thread blocks every signal:
-// handlers run on the main thread only, which alone holds the unfinished output.
+// Starts a batch's conversion on a thread of its own. The thread blocks every asynchronous
+// signal (it inherits the mask in force while it is made): handlers run on the main thread
+// only, which alone holds the unfinished output. The future's destructor waits for the
+// thread, so no batch outlives the filter it reads.
 std::future<BatchResult> StartBatch(RowBatch batch, const GeonamesFilter& filter) {
-  sigset_t all;
+  const sigset_t blocked = console::AsynchronousSignals();
   sigset_t saved;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &saved);
+  pthread_sigmask(SIG_BLOCK, &blocked, &saved);
   std::future<BatchResult> result =
       std::async(std::launch::async, [batch = std::move(batch), &filter] {
         RowConverter converter(filter);
