@@ -178,6 +178,33 @@ TEST(GazetteerTool, RefusesToReplaceWhatIsNotARegularFile) {
   EXPECT_EQ(dir.Names(), (Names{"in.txt", "out.fifo"}));
 }
 
+// A new file is as readable as one made by `>`; a replaced one keeps its permissions.
+TEST(GazetteerTool, FilePermissionsAreThoseOfANewOrTheReplacedFile) {
+  const struct {
+    int old_mode;  // -1: no file yet
+    int umask;
+    mode_t expected;
+  } cases[] = {
+      {-1, 022, 0644},   {-1, 027, 0640},   {-1, 0, 0666},
+      {0600, 022, 0600}, {0664, 077, 0664}, {0444, 022, 0444},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "in.txt", "new\n");
+    if (c.old_mode >= 0) {
+      WriteFile(dir / "GEO.###", kOldGazetteer);
+      ASSERT_EQ(::chmod((dir / "GEO.###").c_str(), static_cast<mode_t>(c.old_mode)), 0);
+    }
+    const auto run = RunTool({"text", "in.txt"}, {.cwd = dir.path(), .umask = c.umask});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir / "GEO.###"), "new\r\n");
+    struct stat status {};
+    ASSERT_EQ(::stat((dir / "GEO.###").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.expected)
+        << std::oct << "old " << c.old_mode << ", umask " << c.umask;
+  }
+}
+
 // Waits until the converter has made its temporary file beside GEO.###.
 bool WaitForTemporaryFile(const ScratchDir& dir) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

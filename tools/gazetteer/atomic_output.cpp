@@ -85,6 +85,14 @@ AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {
     if (!S_ISREG(status.st_mode)) {
       throw Failure("cannot write " + path_ + ": it is not a regular file");
     }
+    // A replaced file keeps its permissions, as an editor's save would; the set-id bits
+    // are not carried over to a file of new content.
+    mode_ = status.st_mode & 0777;
+  } else {
+    // Readable as any new file would be: mkostemp makes it private.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_ = 0666 & ~mask;
   }
   // Hidden and beside the target, so that the rename stays within one file system.
   std::string temp = Directory(path_) + "/." + BaseName(path_) + ".XXXXXX";
@@ -133,10 +141,7 @@ void AtomicOutput::Flush() {
 
 void AtomicOutput::Commit() {
   Flush();
-  // Readable as any new file would be: mkostemp made it private.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd_, 0666 & ~mask) != 0) {
+  if (::fchmod(fd_, mode_) != 0) {
     throw Failure(SystemErrorText("cannot set the permissions of " + temp_path_, errno));
   }
   // On disk before the rename, so that a crash cannot leave an empty file in its place.
