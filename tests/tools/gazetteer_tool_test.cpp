@@ -31,6 +31,7 @@ TEST(GazetteerTool, TextLinesBecomeCp437WithCrLf) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadFile(dir / "GEO.###"), "Z\x81rich\r\nKrak\xA2w\r\n\r\n??\r\n");
   EXPECT_NE(run.err.find("lines written"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.err.ends_with("wrote GEO.### (4 lines, 22 bytes)\n")) << run.err;
   EXPECT_EQ(dir.Names(), (Names{"GEO.###", "places.txt"}));
 }
 
@@ -110,7 +111,7 @@ TEST(GazetteerTool, ReportsInLineOrderAcrossBatches) {
   std::string expected;
   for (int i = 1; i <= 20; ++i) {
     expected += "mirelka-gazetteer: dump.txt:" + std::to_string(400 * i) +
-                ": 1 tab-separated columns, not 19\n";
+                ": 1 tab-separated column, not 19\n";
   }
   expected += "mirelka-gazetteer: further bad lines are counted, not shown\n";
   EXPECT_TRUE(run.err.starts_with(expected)) << run.err;
@@ -251,6 +252,7 @@ TEST(GazetteerTool, ReplacesAnOldFileAndHelpsAndTellsItsVersion) {
   const auto run = RunTool({"text", "in.txt"}, {.cwd = dir.path()});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadFile(dir / "GEO.###"), "new\r\n");
+  EXPECT_TRUE(run.err.ends_with("wrote GEO.### (1 line, 5 bytes)\n")) << run.err;
 
   const auto help = RunTool({"--help"}, {.cwd = dir.path()});
   EXPECT_EQ(help.exit_code, 0);

@@ -192,7 +192,7 @@ RowOutcome RowConverter::Convert(std::string_view row) {
   const std::optional<GeonamesRow> fields = SplitGeonamesRow(row, columns);
   if (!fields) {
     return BadRow(RowOutcome::Problem::kColumns,
-                  std::to_string(columns) + " tab-separated columns, not 19");
+                  Counted(columns, "tab-separated column") + ", not 19");
   }
   if (!IsValidUtf8(row)) return BadRow(RowOutcome::Problem::kUtf8, "invalid UTF-8");
   const std::optional<double> latitude = ParseDecimal(fields->latitude);
