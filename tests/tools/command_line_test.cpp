@@ -56,6 +56,8 @@ TEST(GazetteerCommandLine, UsageErrors) {
       {{"geonames", "-o", "-", "x"}, "-o needs a file, not standard output"},
       {{"text", "--country", "DE", "x"}, "--country is an option of the geonames mode"},
       {{"text", "--verbose", "x"}, "unknown option '--verbose'"},
+      {{"text", "-", "-"}, "standard input (-) can be named only once"},
+      {{"geonames", "-", "x", "--", "-"}, "standard input (-) can be named only once"},
   };
   for (const auto& [args, reason] : cases) {
     const Command command = ParseCommandLine(args);

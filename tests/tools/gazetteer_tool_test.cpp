@@ -136,6 +136,7 @@ TEST(GazetteerTool, NothingWrittenLeavesTheOldFileAlone) {
       {{"geonames", "in.txt", "missing.txt"}, GeonamesLine({}), "cannot open missing.txt", 1},
       {{"geonames", "in.txt", "."}, GeonamesLine({}), "cannot read .: Is a directory", 1},
       {{"geonames", "--country", "Deutschland", "in.txt"}, GeonamesLine({}), "--country", 2},
+      {{"text", "-", "in.txt", "-"}, "fine\n", "standard input (-) can be named only once", 2},
   };
   for (const auto& c : cases) {
     ScratchDir dir;

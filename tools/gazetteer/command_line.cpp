@@ -1,6 +1,7 @@
 // Options of the two modes, checked before any file is touched.
 #include "tools/gazetteer/command_line.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -114,6 +115,10 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (inputs.empty()) return UsageError{"name an INPUT file, or - for standard input"};
+  // A second reading of standard input would find it at its end and look empty.
+  if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
+    return UsageError{"standard input (-) can be named only once"};
+  }
   if (geonames) return GeonamesJob{std::move(filter), std::move(inputs), std::move(output)};
   return TextJob{std::move(inputs), std::move(output)};
 }
