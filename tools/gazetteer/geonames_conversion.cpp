@@ -1,14 +1,12 @@
 // GeoNames rows to gazetteer lines, and the run over all inputs.
 #include "tools/gazetteer/geonames_conversion.hpp"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <deque>
 #include <future>
 #include <thread>
 
+#include "console/quiet_thread.hpp"
 #include "tools/gazetteer/atomic_output.hpp"
 #include "tools/gazetteer/conversion_report.hpp"
 #include "tools/gazetteer/coordinates.hpp"
@@ -169,20 +167,15 @@ unsigned WorkerCount() {
   return std::clamp(cpus, 1u, 8u);
 }
 
-// Starts a batch's conversion on a thread of its own. The thread blocks every signal:
-// handlers run on the main thread only, which alone holds the unfinished output.
+// Starts a batch's conversion on a thread of its own. The thread blocks the asynchronous
+// signals: handlers run on the main thread only, which alone holds the unfinished output.
 std::future<BatchResult> StartBatch(RowBatch batch, const GeonamesFilter& filter) {
-  sigset_t all;
-  sigset_t saved;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &saved);
-  std::future<BatchResult> result =
-      std::async(std::launch::async, [batch = std::move(batch), &filter] {
-        RowConverter converter(filter);
-        return ConvertBatch(batch, converter);
-      });
-  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  return result;
+  return console::StartQuietly([&batch, &filter] {
+    return std::async(std::launch::async, [batch = std::move(batch), &filter] {
+      RowConverter converter(filter);
+      return ConvertBatch(batch, converter);
+    });
+  });
 }
 
 }  // namespace
