@@ -1,4 +1,4 @@
-// The write loop every output of the program goes through.
+// The write loop every output of the programs goes through.
 #include "console/write_all.hpp"
 
 #include <poll.h>

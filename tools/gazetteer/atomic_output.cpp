@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "console/write_all.hpp"
 #include "tools/gazetteer/failure.hpp"
 
 namespace mirelka::gazetteer {
@@ -127,14 +128,8 @@ void AtomicOutput::Write(std::string_view bytes) {
 }
 
 void AtomicOutput::Flush() {
-  const char* p = buffer_.data();
-  std::size_t left = buffer_.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw Failure(SystemErrorText("cannot write " + temp_path_, errno));
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  if (const int error = console::WriteAll(fd_, buffer_); error != 0) {
+    throw Failure(SystemErrorText("cannot write " + temp_path_, error));
   }
   buffer_.clear();
 }
