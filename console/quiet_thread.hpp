@@ -22,24 +22,26 @@ inline sigset_t AsynchronousSignals() {
   return set;
 }
 
-// Starts `function` on a new thread that blocks every asynchronous signal. A new thread
-// inherits the mask of the thread that creates it, so the mask is in place before its
-// first instruction; the creating thread blocks them only for the moment of creation (a
-// signal sent meanwhile waits and is handled right after).
+// Calls `start`, which starts a thread in any way (std::thread, std::async), and returns
+// what it returns; the new thread blocks every asynchronous signal. A new thread inherits
+// the mask of the thread that creates it, so the mask is in place before its first
+// instruction; the creating thread blocks them only for the moment of creation (a signal
+// sent meanwhile waits and is handled right after).
+template <class Start>
+auto StartQuietly(Start&& start) {
+  const sigset_t blocked = AsynchronousSignals();
+  struct MaskBack {
+    sigset_t previous;
+    ~MaskBack() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+  } mask_back;
+  pthread_sigmask(SIG_BLOCK, &blocked, &mask_back.previous);
+  return std::forward<Start>(start)();
+}
+
+// Starts `function` on a new thread that blocks every asynchronous signal.
 template <class Function>
 std::thread StartQuietThread(Function&& function) {
-  const sigset_t blocked = AsynchronousSignals();
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-  std::thread thread;
-  try {
-    thread = std::thread(std::forward<Function>(function));
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    throw;
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return thread;
+  return StartQuietly([&function] { return std::thread(std::forward<Function>(function)); });
 }
 
 }  // namespace mirelka::console

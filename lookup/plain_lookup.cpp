@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/program_exit.hpp"
+#include "console/write_all.hpp"
 #include "lookup/command_line.hpp"
 #include "lookup/failure_reasons.hpp"
 #include "lookup/failure_sites.hpp"
@@ -44,7 +45,7 @@ int RunPlainLookup(int argc, const char* const* argv, const GazetteerOpener& ope
     try {
       const std::string search_text = FoldCase(CommandLineText(argc, argv));
       if (search_text.empty()) {
-        WriteAll(streams.error, kNoSearchText);
+        console::WriteAll(streams.error, kNoSearchText);
         return kUsageStatus;
       }
       ListMatches(search_text, open_gazetteer, out);
@@ -60,7 +61,7 @@ int RunPlainLookup(int argc, const char* const* argv, const GazetteerOpener& ope
       } catch (const Failure&) {
       }
     }
-    WriteAll(streams.error, FailureLine(failure));
+    console::WriteAll(streams.error, FailureLine(failure));
     return failure.number;
   }
   return 0;

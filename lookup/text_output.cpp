@@ -1,15 +1,12 @@
 // Code page 437 text written out as the locale's text.
 #include "lookup/text_output.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 #include "console/cp437.hpp"
 #include "console/program_exit.hpp"
+#include "console/write_all.hpp"
 #include "lookup/failure_codes.hpp"
 #include "lookup/failure_sites.hpp"
 
@@ -68,24 +65,6 @@ char* DecodeInto(char* out, std::string_view cp437, bool utf8) {
   return out;
 }
 
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone made the shared descriptor non-blocking: wait until it takes more.
-      pollfd ready{fd, POLLOUT, 0};
-      poll(&ready, 1, -1);
-    } else {
-      return n < 0 ? errno : EIO;
-    }
-  }
-  return 0;
-}
-
 TextOutput::TextOutput(int fd, bool utf8) : fd_(fd), utf8_(utf8), buffer_(kBlockSize, '\0') {}
 
 char* TextOutput::Room(std::size_t size) {
@@ -109,7 +88,7 @@ void TextOutput::WriteRaw(std::string_view text) {
 }
 
 void TextOutput::Flush() {
-  const int error = WriteAll(fd_, std::string_view(buffer_.data(), used_));
+  const int error = console::WriteAll(fd_, std::string_view(buffer_.data(), used_));
   used_ = 0;
   if (error != 0) RaiseFailure(FailureForErrno(error), site::kWritePlainOutput);
 }

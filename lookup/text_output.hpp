@@ -40,8 +40,4 @@ class TextOutput {
   std::size_t used_ = 0;  // the bytes of buffer_ still to write
 };
 
-// Writes all of `bytes` to `fd`, retrying after signals and waiting while a non-blocking
-// descriptor is full; returns the errno of a failing write, 0 when all went out.
-int WriteAll(int fd, std::string_view bytes);
-
 }  // namespace mirelka::lookup

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/program_exit.hpp"
+#include "console/write_all.hpp"
 #include "lookup/failure_reasons.hpp"
 #include "lookup/text_output.hpp"
 
@@ -61,7 +62,7 @@ int ShowInformation(Information information, std::string_view version, int fd, i
     }
     out.Flush();
   } catch (const Failure& failure) {
-    WriteAll(error_fd, FailureLine(failure));
+    console::WriteAll(error_fd, FailureLine(failure));
     return failure.number;
   }
   return 0;

@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "sound/cycles_to_duration.hpp"
 #include "sound/silent_sink.hpp"
 #include "sound/tone_sink.hpp"
 

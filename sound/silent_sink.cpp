@@ -1,9 +1,10 @@
-// The silent sink, which keeps the tones' timing, and the split of cycles into a duration.
+// The silent sink, which keeps the tones' timing, and a tone's length on its clock.
 #include "sound/silent_sink.hpp"
 
 #include <cstdint>
 #include <memory>
 
+#include "sound/cycles_to_duration.hpp"
 #include "sound/tone_sink.hpp"
 
 namespace mirelka::console {
@@ -13,17 +14,6 @@ namespace {
 // of tones.
 constexpr auto kBackToBack = std::chrono::milliseconds(5);
 }  // namespace
-
-SilentToneSink::Clock::duration CyclesToDuration(std::uint64_t count, std::uint64_t rate,
-                                                 Rounding rounding) {
-  using Rep = SilentToneSink::Clock::duration;
-  constexpr std::uint64_t kPerSecond = Rep::period::den / Rep::period::num;
-  const std::uint64_t seconds = count / rate;
-  const std::uint64_t rest = count % rate;
-  const std::uint64_t up = rounding == Rounding::kUp ? rate - 1 : 0;
-  const std::uint64_t units = seconds * kPerSecond + (rest * kPerSecond + up) / rate;
-  return Rep(static_cast<Rep::rep>(units));
-}
 
 SilentToneSink::Clock::duration ToneDuration(const Tone& tone) {
   // length * 2048 / 1193182 s: up to 2^31 * 2048 * 10^9 in clock units before division.

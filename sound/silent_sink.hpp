@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 
 #include "sound/tone_sink.hpp"
@@ -32,13 +31,6 @@ class SilentToneSink final : public ToneSink {
   // so a row of tones does not drift by the wake-up delay of each one.
   Clock::time_point last_end_{};
 };
-
-// `count` cycles of a `rate` Hz clock as a stretch of the steady clock, exactly in integers
-// (whole seconds are split off first, so no product overflows 64 bits), the part of a
-// clock unit rounded up or down.
-enum class Rounding { kDown, kUp };
-SilentToneSink::Clock::duration CyclesToDuration(std::uint64_t count, std::uint64_t rate,
-                                                 Rounding rounding);
 
 // A tone's length on the steady clock, rounded up to the clock's resolution.
 SilentToneSink::Clock::duration ToneDuration(const Tone& tone);

@@ -1,12 +1,11 @@
 // Presenting the screen: the output's writes, and the gate that waits for a big enough window.
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <string_view>
 
+#include "console/write_all.hpp"
 #include "terminal/posix_terminal.hpp"
 
 namespace mirelka::console {
@@ -27,23 +26,11 @@ std::string SmallWindowMessage(const WindowSize& size) {
 }  // namespace
 
 void PosixTerminal::Write(std::string_view bytes) {
-  while (!output_gone_ && !bytes.empty()) {
-    const ssize_t n = write(kOutputFd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone made the shared output non-blocking: wait until it takes more.
-      pollfd output{kOutputFd, POLLOUT, 0};
-      poll(&output, 1, -1);
-    } else {
-      // EIO after a hang-up, EPIPE from a closed pipe (SIGPIPE is ignored), a full disk:
-      // nobody sees the output any more, so the program ends quietly as on a break.
-      output_gone_ = true;
-      NoteBreaks(InputNews{.break_key = true});
-    }
-  }
+  if (output_gone_ || WriteAll(kOutputFd, bytes) == 0) return;
+  // EIO after a hang-up, EPIPE from a closed pipe (SIGPIPE is ignored), a full disk:
+  // nobody sees the output any more, so the program ends quietly as on a break.
+  output_gone_ = true;
+  NoteBreaks(InputNews{.break_key = true});
 }
 
 void PosixTerminal::Present(const Screen& screen, bool cursor_visible) {

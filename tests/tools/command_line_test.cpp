@@ -32,6 +32,13 @@ TEST(GazetteerCommandLine, HelpAndVersionWin) {
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"-h"})));
   EXPECT_TRUE(std::holds_alternative<ShowVersion>(ParseCommandLine({"--version"})));
   EXPECT_EQ(VersionText(), std::string("mirelka-gazetteer ") + MIRELKA_VERSION + "\n");
+  // Printable ASCII lines of at most 80 columns: readable whatever the locale's encoding.
+  std::size_t column = 0;
+  for (const char c : HelpText()) {
+    column = c == '\n' ? 0 : column + 1;
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+    EXPECT_LE(column, 80u);
+  }
 }
 
 TEST(GazetteerCommandLine, UsageErrors) {
@@ -49,6 +56,8 @@ TEST(GazetteerCommandLine, UsageErrors) {
       {{"geonames", "-o", "-", "x"}, "-o needs a file, not standard output"},
       {{"text", "--country", "DE", "x"}, "--country is an option of the geonames mode"},
       {{"text", "--verbose", "x"}, "unknown option '--verbose'"},
+      {{"text", "-", "-"}, "standard input (-) can be named only once"},
+      {{"geonames", "-", "x", "--", "-"}, "standard input (-) can be named only once"},
   };
   for (const auto& [args, reason] : cases) {
     const Command command = ParseCommandLine(args);

@@ -31,6 +31,7 @@ TEST(GazetteerTool, TextLinesBecomeCp437WithCrLf) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadFile(dir / "GEO.###"), "Z\x81rich\r\nKrak\xA2w\r\n\r\n??\r\n");
   EXPECT_NE(run.err.find("lines written"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.err.ends_with("wrote GEO.### (4 lines, 22 bytes)\n")) << run.err;
   EXPECT_EQ(dir.Names(), (Names{"GEO.###", "places.txt"}));
 }
 
@@ -110,7 +111,7 @@ TEST(GazetteerTool, ReportsInLineOrderAcrossBatches) {
   std::string expected;
   for (int i = 1; i <= 20; ++i) {
     expected += "mirelka-gazetteer: dump.txt:" + std::to_string(400 * i) +
-                ": 1 tab-separated columns, not 19\n";
+                ": 1 tab-separated column, not 19\n";
   }
   expected += "mirelka-gazetteer: further bad lines are counted, not shown\n";
   EXPECT_TRUE(run.err.starts_with(expected)) << run.err;
@@ -135,6 +136,7 @@ TEST(GazetteerTool, NothingWrittenLeavesTheOldFileAlone) {
       {{"geonames", "in.txt", "missing.txt"}, GeonamesLine({}), "cannot open missing.txt", 1},
       {{"geonames", "in.txt", "."}, GeonamesLine({}), "cannot read .: Is a directory", 1},
       {{"geonames", "--country", "Deutschland", "in.txt"}, GeonamesLine({}), "--country", 2},
+      {{"text", "-", "in.txt", "-"}, "fine\n", "standard input (-) can be named only once", 2},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -176,6 +178,33 @@ TEST(GazetteerTool, RefusesToReplaceWhatIsNotARegularFile) {
   ASSERT_EQ(::stat((dir / "out.fifo").c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
   EXPECT_EQ(dir.Names(), (Names{"in.txt", "out.fifo"}));
+}
+
+// A new file is as readable as one made by `>`; a replaced one keeps its permissions.
+TEST(GazetteerTool, FilePermissionsAreThoseOfANewOrTheReplacedFile) {
+  const struct {
+    int old_mode;  // -1: no file yet
+    int umask;
+    mode_t expected;
+  } cases[] = {
+      {-1, 022, 0644},   {-1, 027, 0640},   {-1, 0, 0666},
+      {0600, 022, 0600}, {0664, 077, 0664}, {0444, 022, 0444},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "in.txt", "new\n");
+    if (c.old_mode >= 0) {
+      WriteFile(dir / "GEO.###", kOldGazetteer);
+      ASSERT_EQ(::chmod((dir / "GEO.###").c_str(), static_cast<mode_t>(c.old_mode)), 0);
+    }
+    const auto run = RunTool({"text", "in.txt"}, {.cwd = dir.path(), .umask = c.umask});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir / "GEO.###"), "new\r\n");
+    struct stat status {};
+    ASSERT_EQ(::stat((dir / "GEO.###").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.expected)
+        << std::oct << "old " << c.old_mode << ", umask " << c.umask;
+  }
 }
 
 // Waits until the converter has made its temporary file beside GEO.###.
@@ -224,6 +253,7 @@ TEST(GazetteerTool, ReplacesAnOldFileAndHelpsAndTellsItsVersion) {
   const auto run = RunTool({"text", "in.txt"}, {.cwd = dir.path()});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadFile(dir / "GEO.###"), "new\r\n");
+  EXPECT_TRUE(run.err.ends_with("wrote GEO.### (1 line, 5 bytes)\n")) << run.err;
 
   const auto help = RunTool({"--help"}, {.cwd = dir.path()});
   EXPECT_EQ(help.exit_code, 0);

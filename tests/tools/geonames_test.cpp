@@ -84,7 +84,7 @@ TEST(GeonamesRow, BadRowsSayWhy) {
     std::string row;
     const char* reason;
   } cases[] = {
-      {"", "1 tab-separated columns, not 19"},
+      {"", "1 tab-separated column, not 19"},
       {testing::kBonnRow.substr(0, testing::kBonnRow.rfind('\t')), "18 tab-separated columns"},
       {std::string(testing::kBonnRow) + "\textra", "20 tab-separated columns"},
       {GeonamesLine({.name = "Bad\xC3"}), "invalid UTF-8"},

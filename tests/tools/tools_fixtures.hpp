@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,7 @@ struct ToolOptions {
   std::string cwd;
   std::string stdin_path = "/dev/null";
   rlim_t file_size_limit = RLIM_INFINITY;
+  int umask = -1;  // the test's own unless set
 };
 
 // Starts the converter in `cwd` with `args`; standard error goes to `err_path`.
@@ -129,6 +131,7 @@ inline pid_t StartTool(const std::vector<std::string>& args, const ToolOptions& 
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(options.cwd.c_str()) != 0) ::_exit(125);
+    if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
     const int in = stdin_fd >= 0 ? stdin_fd : ::open(options.stdin_path.c_str(), O_RDONLY);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || err < 0) ::_exit(125);

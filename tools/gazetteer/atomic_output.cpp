@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "console/write_all.hpp"
 #include "tools/gazetteer/failure.hpp"
 
 namespace mirelka::gazetteer {
@@ -85,6 +86,14 @@ AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {
     if (!S_ISREG(status.st_mode)) {
       throw Failure("cannot write " + path_ + ": it is not a regular file");
     }
+    // A replaced file keeps its permissions, as an editor's save would; the set-id bits
+    // are not carried over to a file of new content.
+    mode_ = status.st_mode & 0777;
+  } else {
+    // Readable as any new file would be: mkostemp makes it private.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_ = 0666 & ~mask;
   }
   // Hidden and beside the target, so that the rename stays within one file system.
   std::string temp = Directory(path_) + "/." + BaseName(path_) + ".XXXXXX";
@@ -119,24 +128,15 @@ void AtomicOutput::Write(std::string_view bytes) {
 }
 
 void AtomicOutput::Flush() {
-  const char* p = buffer_.data();
-  std::size_t left = buffer_.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw Failure(SystemErrorText("cannot write " + temp_path_, errno));
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  if (const int error = console::WriteAll(fd_, buffer_); error != 0) {
+    throw Failure(SystemErrorText("cannot write " + temp_path_, error));
   }
   buffer_.clear();
 }
 
 void AtomicOutput::Commit() {
   Flush();
-  // Readable as any new file would be: mkostemp made it private.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd_, 0666 & ~mask) != 0) {
+  if (::fchmod(fd_, mode_) != 0) {
     throw Failure(SystemErrorText("cannot set the permissions of " + temp_path_, errno));
   }
   // On disk before the rename, so that a crash cannot leave an empty file in its place.

@@ -1,6 +1,8 @@
 // The output file, written whole or not at all.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,7 +17,8 @@ void RemoveUnfinishedOutputOnSignals();
 
 // Writes into a new temporary file beside `path` and renames it to `path` in Commit,
 // so that `path` is either what it was or the whole new file, never a part: an error,
-// a break signal or a crash before Commit leaves an existing file as it was.
+// a break signal or a crash before Commit leaves an existing file as it was. A new file
+// gets 0666 less the umask; a replaced one keeps its permissions.
 class AtomicOutput {
  public:
   // Throws Failure when the temporary file cannot be made.
@@ -34,6 +37,7 @@ class AtomicOutput {
 
   std::string path_;
   std::string temp_path_;
+  mode_t mode_ = 0;  // the finished file's permissions
   int fd_ = -1;
   std::string buffer_;
   std::uint64_t bytes_written_ = 0;

@@ -1,6 +1,7 @@
 // Options of the two modes, checked before any file is touched.
 #include "tools/gazetteer/command_line.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -114,26 +115,33 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (inputs.empty()) return UsageError{"name an INPUT file, or - for standard input"};
+  // A second reading of standard input would find it at its end and look empty.
+  if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
+    return UsageError{"standard input (-) can be named only once"};
+  }
   if (geonames) return GeonamesJob{std::move(filter), std::move(inputs), std::move(output)};
   return TextJob{std::move(inputs), std::move(output)};
 }
 
+// Plain ASCII, so that it reads the same in any locale's terminal.
 std::string HelpText() {
   return R"(Usage: mirelka-gazetteer geonames [--country CC[,CC...]] [--class C[,C...]]
                          [--min-population N] [-o FILE] INPUT...
        mirelka-gazetteer text [-o FILE] INPUT...
        mirelka-gazetteer --help | --version
 
-Makes a gazetteer file for mirelka: code page 437, CR LF line ends. It is written
-to GEO.### in the current directory, or to FILE, whole or not at all: an existing
-file stays as it was on any error or break. INPUT - is standard input.
+Makes a gazetteer file for mirelka: code page 437, CR LF line ends. It is
+written to GEO.### in the current directory, or to FILE, whole or not at all:
+an existing file stays as it was on any error or break. INPUT - is standard
+input.
 
 geonames  reads a GeoNames dump (allCountries.txt, cities500.txt, DE.txt, ...):
-          tab-separated UTF-8, 19 columns. One line a place, sorted as in a German
-          phone book, each line once:
-            Bonn                                    50°44' N   7°06' E
-          A name with letters that code page 437 lacks gets close letters
-          (ł → l, Č → C); where there are none, the asciiname column is used.
+          tab-separated UTF-8, 19 columns. One line a place, sorted as in a
+          German phone book, each line once (o stands for the degree sign):
+            Bonn                                    50o44' N   7o06' E
+          A name with letters that code page 437 lacks gets close letters (l for
+          a Polish l with stroke, C for a C with caron); where there are none,
+          the asciiname column is used.
   --country CC[,CC...]   only these countries (ISO codes: DE, AT,CH)
   --class C[,C...]       only these feature classes (P: cities, towns, villages)
   --min-population N     only places of at least N inhabitants

@@ -20,7 +20,7 @@ using Command = std::variant<GeonamesJob, TextJob, ShowHelp, ShowVersion, UsageE
 // `args` without the program's name.
 Command ParseCommandLine(const std::vector<std::string>& args);
 
-std::string HelpText();
+std::string HelpText();  // plain ASCII, the same in any locale
 std::string VersionText();
 
 }  // namespace mirelka::gazetteer

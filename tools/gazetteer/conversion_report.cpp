@@ -28,10 +28,17 @@ void WriteSummary(std::FILE* out, const std::vector<SummaryRow>& rows) {
   }
 }
 
+std::string Counted(std::uint64_t count, std::string_view noun) {
+  std::string text = std::to_string(count) + " ";
+  text += noun;
+  if (count != 1) text += 's';
+  return text;
+}
+
 void ReportWritten(std::FILE* out, const std::string& path, std::uint64_t lines,
                    std::uint64_t bytes) {
-  std::fprintf(out, "mirelka-gazetteer: wrote %s (%llu lines, %llu bytes)\n", path.c_str(),
-               static_cast<unsigned long long>(lines), static_cast<unsigned long long>(bytes));
+  std::fprintf(out, "mirelka-gazetteer: wrote %s (%s, %s)\n", path.c_str(),
+               Counted(lines, "line").c_str(), Counted(bytes, "byte").c_str());
 }
 
 }  // namespace mirelka::gazetteer

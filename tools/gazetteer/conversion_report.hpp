@@ -35,6 +35,9 @@ struct SummaryRow {
 // One row a line, the counts right-aligned in one column.
 void WriteSummary(std::FILE* out, const std::vector<SummaryRow>& rows);
 
+// "1 line", "2 lines": a count with its noun in agreement (English nouns in -s).
+std::string Counted(std::uint64_t count, std::string_view noun);
+
 // The last line of a run that wrote its file: where, how many lines and bytes.
 void ReportWritten(std::FILE* out, const std::string& path, std::uint64_t lines,
                    std::uint64_t bytes);

@@ -1,9 +1,6 @@
 // GeoNames rows to gazetteer lines, and the run over all inputs.
 #include "tools/gazetteer/geonames_conversion.hpp"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <deque>
 #include <future>
@@ -170,21 +167,16 @@ unsigned WorkerCount() {
   return std::clamp(cpus, 1u, 8u);
 }
 
-// Starts a batch's conversion on a thread of its own. The thread blocks every asynchronous
-// signal (it inherits the mask in force while it is made): handlers run on the main thread
-// only, which alone holds the unfinished output. The future's destructor waits for the
-// thread, so no batch outlives the filter it reads.
+// Starts a batch's conversion on a thread of its own. The thread blocks the asynchronous
+// signals: handlers run on the main thread only, which alone holds the unfinished output.
+// The future's destructor waits for the thread, so no batch outlives the filter it reads.
 std::future<BatchResult> StartBatch(RowBatch batch, const GeonamesFilter& filter) {
-  const sigset_t blocked = console::AsynchronousSignals();
-  sigset_t saved;
-  pthread_sigmask(SIG_BLOCK, &blocked, &saved);
-  std::future<BatchResult> result =
-      std::async(std::launch::async, [batch = std::move(batch), &filter] {
-        RowConverter converter(filter);
-        return ConvertBatch(batch, converter);
-      });
-  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  return result;
+  return console::StartQuietly([&batch, &filter] {
+    return std::async(std::launch::async, [batch = std::move(batch), &filter] {
+      RowConverter converter(filter);
+      return ConvertBatch(batch, converter);
+    });
+  });
 }
 
 }  // namespace
@@ -194,7 +186,7 @@ RowOutcome RowConverter::Convert(std::string_view row) {
   const std::optional<GeonamesRow> fields = SplitGeonamesRow(row, columns);
   if (!fields) {
     return BadRow(RowOutcome::Problem::kColumns,
-                  std::to_string(columns) + " tab-separated columns, not 19");
+                  Counted(columns, "tab-separated column") + ", not 19");
   }
   if (!IsValidUtf8(row)) return BadRow(RowOutcome::Problem::kUtf8, "invalid UTF-8");
   const std::optional<double> latitude = ParseDecimal(fields->latitude);
