@@ -17,10 +17,11 @@ GazetteerReader::GazetteerReader(ByteSource& source, const Matcher& matcher,
     const std::uint64_t size = positional->Size();
     const unsigned threads = ScanThreadsFor(options, size);
     // Whatever refuses to be read by place (or at all) is left to the sequential reader,
-    // which meets a real read failure where it stands.
+    // which meets a real read failure where it stands; so is a file that tells no size
+    // (those of /proc tell 0 and yet hold lines), which only reading to its end can measure.
     char probe = 0;
     int error = 0;
-    if (threads > 1 && (positional->ReadAt(&probe, 1, 0, error), error == 0)) {
+    if (threads > 1 && size > 0 && (positional->ReadAt(&probe, 1, 0, error), error == 0)) {
       try {
         parallel_ = std::make_unique<ParallelReader>(*positional, size, matcher, threads, options);
         return;

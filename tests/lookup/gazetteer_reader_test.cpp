@@ -540,9 +540,15 @@ TEST(GazetteerReader, ThreadsOnlyForSourcesReadByPlaceAndWhenAsked) {
     bool positional;
     unsigned threads;
     bool parallel;
-  } cases[] = {{true, 4, true}, {false, 4, false}, {true, 1, false}, {true, 0, false}};
+    bool tells_size_0 = false;  // a file of /proc: size 0, yet it holds lines
+  } cases[] = {{true, 4, true},
+               {false, 4, false},
+               {true, 1, false},
+               {true, 0, false},
+               {true, 4, false, true}};
   for (const auto& c : cases) {
     MemorySource source(bytes, c.positional);
+    if (c.tells_size_0) source.TellSize(0);
     ScanOptions options;
     options.threads = c.threads;
     GazetteerReader reader(source, matcher, options);

@@ -31,6 +31,8 @@ class MemorySource : public lookup::ByteSource, public lookup::PositionalSource 
   }
   // From now on the source holds only its first `size` bytes.
   void ShrinkTo(std::size_t size) { visible_ = std::min(size, bytes_.size()); }
+  // The size the source tells, as files of /proc tell 0 whatever they hold.
+  void TellSize(std::uint64_t size) { told_size_ = size; }
 
   std::size_t Read(char* buffer, std::size_t size) override {
     ++reads;
@@ -46,7 +48,7 @@ class MemorySource : public lookup::ByteSource, public lookup::PositionalSource 
   }
 
   lookup::PositionalSource* Positional() override { return positional_ ? this : nullptr; }
-  std::uint64_t Size() const override { return bytes_.size(); }
+  std::uint64_t Size() const override { return told_size_.value_or(bytes_.size()); }
   std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset, int& error) override {
     ++positional_reads;
     error = 0;
@@ -71,6 +73,7 @@ class MemorySource : public lookup::ByteSource, public lookup::PositionalSource 
   bool positional_;
   std::atomic<std::size_t> visible_;
   std::optional<std::size_t> fail_from_;
+  std::optional<std::uint64_t> told_size_;
   int error_ = EIO;
 };
 
