@@ -39,7 +39,7 @@ SequentialReader::SequentialReader(ByteSource& source, std::size_t block_size)
   capacity_ = kHeadRoom + (room + kPageSize - 1) / kPageSize * kPageSize;
   buffer_.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity_)));
   if (!buffer_) RaiseFailure(kFailureMemory, site::kOutOfMemory);
-  pos_ = end_ = kHeadRoom;
+  pos_ = end_ = mark_free_end_ = kHeadRoom;
   base_ = -static_cast<std::int64_t>(kHeadRoom);
   try {
     line_copy_.reserve(kMaxLineLength);
@@ -59,6 +59,8 @@ void SequentialReader::ReadBlock(bool defer_mark) {
     pos_ = moved_to;
     end_ = kHeadRoom;
   }
+  // Every byte read so far has been looked at for the mark (moved or not).
+  mark_free_end_ = end_;
   if (block_hook_) block_hook_();
   const std::size_t got = std::min(source_.Read(buffer + end_, block_size_), block_size_);
   if (got == 0) {
@@ -73,12 +75,14 @@ void SequentialReader::ReadBlock(bool defer_mark) {
 void SequentialReader::CutAtMark(std::size_t from) {
   // Nothing from the first end-of-file mark on belongs to the data, and nothing after it
   // is read.
+  from = std::max(from, mark_free_end_);
   if (from < end_) {
     if (const void* mark = std::memchr(buffer_.get() + from, kEndOfFileMark, end_ - from)) {
       end_ = IndexIn(buffer_.get(), mark);
       data_ended_ = true;
     }
   }
+  mark_free_end_ = end_;
 }
 
 bool SequentialReader::SettleNextByte() {
