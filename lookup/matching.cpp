@@ -176,6 +176,7 @@ namespace mirelka::lookup {
 const char* Matcher::FindBeforeMark(const char* first, const char*& end) const {
   // Moves `end` back to the first mark in [from, end), if any.
   auto cut_at_mark = [&end](const char* from) {
+    if (from >= end) return;  // also an empty range without a buffer (nullptr)
     if (const void* mark =
             std::memchr(from, kEndOfFileMark, static_cast<std::size_t>(end - from))) {
       end = static_cast<const char*>(mark);
