@@ -32,11 +32,14 @@ struct PortableLayer {
     const std::uint64_t t = word ^ (kOnes * byte);
     return ~(((t & kLow7) + kLow7) | t | kLow7);
   }
+  template <bool kStop>
   static std::uint64_t Mask(const Probes& probes, const char* place) {
     const std::uint64_t w1 = Load(place + probes.offset1);
     const std::uint64_t w2 = Load(place + probes.offset2);
-    return (Equal(w1, probes.forms1[0]) | Equal(w1, probes.forms1[1])) &
-           (Equal(w2, probes.forms2[0]) | Equal(w2, probes.forms2[1]));
+    const std::uint64_t hits = (Equal(w1, probes.forms1[0]) | Equal(w1, probes.forms1[1])) &
+                               (Equal(w2, probes.forms2[0]) | Equal(w2, probes.forms2[1]));
+    if constexpr (kStop) return hits | Equal(w1, probes.stop);
+    return hits;
   }
   static std::uint64_t Mismatches(const char* text, const std::uint8_t* a, const std::uint8_t* b) {
     const std::uint64_t t = Load(text);
@@ -60,6 +63,10 @@ const char* SearchPortable(const Probes& probes, const char* first, const char* 
   return candidate::Search<PortableLayer>(probes, first, last);
 }
 
+const char* SearchOrStopPortable(const Probes& probes, const char* first, const char* last) {
+  return candidate::Search<PortableLayer, true>(probes, first, last);
+}
+
 std::size_t RunPortable(const char* text, const std::uint8_t* a, const std::uint8_t* b,
                         std::size_t from, std::size_t to) {
   return candidate::Run<PortableLayer>(text, a, b, from, to);
@@ -71,6 +78,7 @@ std::size_t RunPortable(const char* text, const std::uint8_t* a, const std::uint
 struct Sse2Layer {
   static constexpr std::ptrdiff_t kWidth = 16;
 
+  template <bool kStop>
   [[gnu::target("sse2")]] static std::uint32_t Mask(const Probes& probes, const char* place) {
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(place + probes.offset1));
     const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(place + probes.offset2));
@@ -80,7 +88,11 @@ struct Sse2Layer {
     const __m128i hit2 =
         _mm_or_si128(_mm_cmpeq_epi8(v2, _mm_set1_epi8(static_cast<char>(probes.forms2[0]))),
                      _mm_cmpeq_epi8(v2, _mm_set1_epi8(static_cast<char>(probes.forms2[1]))));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(hit1, hit2)));
+    __m128i hits = _mm_and_si128(hit1, hit2);
+    if constexpr (kStop) {
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v1, _mm_set1_epi8(static_cast<char>(probes.stop))));
+    }
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
   }
   [[gnu::target("sse2")]] static std::uint32_t Mismatches(const char* text, const std::uint8_t* a,
                                                           const std::uint8_t* b) {
@@ -102,6 +114,7 @@ struct Sse2Layer {
 struct Avx2Layer {
   static constexpr std::ptrdiff_t kWidth = 32;
 
+  template <bool kStop>
   [[gnu::target("avx2")]] static std::uint32_t Mask(const Probes& probes, const char* place) {
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(place + probes.offset1));
     const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(place + probes.offset2));
@@ -111,7 +124,12 @@ struct Avx2Layer {
     const __m256i hit2 = _mm256_or_si256(
         _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(static_cast<char>(probes.forms2[0]))),
         _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(static_cast<char>(probes.forms2[1]))));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(hit1, hit2)));
+    __m256i hits = _mm256_and_si256(hit1, hit2);
+    if constexpr (kStop) {
+      hits = _mm256_or_si256(
+          hits, _mm256_cmpeq_epi8(v1, _mm256_set1_epi8(static_cast<char>(probes.stop))));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
   }
   [[gnu::target("avx2")]] static std::uint32_t Mismatches(const char* text, const std::uint8_t* a,
                                                           const std::uint8_t* b) {
@@ -136,9 +154,21 @@ struct Avx2Layer {
   return candidate::Search<Sse2Layer>(probes, first, last);
 }
 
+[[gnu::target("sse2"), gnu::flatten]] const char* SearchOrStopSse2(const Probes& probes,
+                                                                   const char* first,
+                                                                   const char* last) {
+  return candidate::Search<Sse2Layer, true>(probes, first, last);
+}
+
 [[gnu::target("avx2"), gnu::flatten]] const char* SearchAvx2(const Probes& probes,
                                                              const char* first, const char* last) {
   return candidate::Search<Avx2Layer>(probes, first, last);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] const char* SearchOrStopAvx2(const Probes& probes,
+                                                                   const char* first,
+                                                                   const char* last) {
+  return candidate::Search<Avx2Layer, true>(probes, first, last);
 }
 
 [[gnu::target("sse2"), gnu::flatten]] std::size_t RunSse2(const char* text, const std::uint8_t* a,
@@ -200,6 +230,19 @@ CandidateSearch CandidateSearchFor(InstructionSet set) {
 }  // namespace mirelka::lookup
 
 namespace mirelka::lookup {
+
+CandidateOrStopSearch CandidateOrStopSearchFor(InstructionSet set) {
+  switch (set) {
+#if defined(MIRELKA_X86)
+    case InstructionSet::kAvx2:
+      return SearchOrStopAvx2;
+    case InstructionSet::kSse2:
+      return SearchOrStopSse2;
+#endif
+    default:
+      return SearchOrStopPortable;
+  }
+}
 
 MatchRun MatchRunFor(InstructionSet set) {
   switch (set) {

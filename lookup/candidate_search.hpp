@@ -29,6 +29,13 @@
 // that folds to f, so two comparisons with the search text's two spelled-out forms tell
 // W places at once, and no text byte needs folding.
 //
+// A search may also stop at a byte that ends the data (Probes::stop): the same step then
+// compares the load at place + o1 with that byte too and adds its places to the mask, so
+// the stop byte is found in the same pass as the candidates, not in a pass of its own. A
+// place is then returned when it is a candidate or when the byte at place + o1 is the stop
+// byte; the caller tells which. The bytes before first + o1 and from last + o1 on are not
+// covered by that test (at most size - 1 of each), and the caller checks them.
+//
 // What each instruction set supplies is only: its width W, the mask of candidates among
 // the W places from a given one (Mask), the mask of places among W where the text is
 // neither of two given forms (Mismatches), which place a mask's first bit stands for
@@ -48,11 +55,15 @@ struct Probes {
   std::size_t offset2 = 0;
   std::array<std::uint8_t, 2> forms1{};  // the raw bytes that fold to the byte at offset1
   std::array<std::uint8_t, 2> forms2{};
+  std::uint8_t stop = 0;  // for the searches that also stop at it
 };
 
 // The first candidate place in [first, last), or nullptr; bytes up to
 // last - 1 + max(offset1, offset2) are readable.
 using CandidateSearch = const char* (*)(const Probes& probes, const char* first, const char* last);
+// The same, but also the first place p in [first, last) where p[offset1] is probes.stop,
+// whichever comes first.
+using CandidateOrStopSearch = CandidateSearch;
 
 // The first index i in [from, to) where text[i] is neither forms_a[i] nor forms_b[i], or
 // `to`; reads nothing outside those indices.
@@ -67,49 +78,56 @@ bool Supports(InstructionSet set);
 InstructionSet BestInstructionSet();
 // The candidate search and the comparison of one variant; the variant must be supported.
 CandidateSearch CandidateSearchFor(InstructionSet set);
+CandidateOrStopSearch CandidateOrStopSearchFor(InstructionSet set);
 MatchRun MatchRunFor(InstructionSet set);
 
 namespace candidate {
 
+template <bool kStop = false>
 inline bool IsCandidate(const Probes& probes, const char* place) {
   const auto c1 = static_cast<std::uint8_t>(place[probes.offset1]);
   const auto c2 = static_cast<std::uint8_t>(place[probes.offset2]);
+  if constexpr (kStop) {
+    if (c1 == probes.stop) return true;
+  }
   return (c1 == probes.forms1[0] || c1 == probes.forms1[1]) &&
          (c2 == probes.forms2[0] || c2 == probes.forms2[1]);
 }
 
-// The generic algorithm over a layer `L` with static members kWidth, Mask(probes, place)
-// (the candidates among the kWidth places from `place`, as a mask) and FirstPlace(mask)
+// The generic algorithm over a layer `L` with static members kWidth, Mask<kStop>(probes,
+// place) (the candidates among the kWidth places from `place`, with kStop also the places
+// whose byte at offset1 is the stop byte, as a mask) and FirstPlace(mask)
 // (the index of the first candidate in a non-zero mask) and DropFirst(mask, n) (the mask
 // without its first n places).
-template <class L>
+template <class L, bool kStop = false>
 inline const char* Search(const Probes& probes, const char* first, const char* last) {
   constexpr std::ptrdiff_t kWidth = L::kWidth;
   const char* place = first;
   if (last - place < kWidth) {
     for (; place < last; ++place) {
-      if (IsCandidate(probes, place)) return place;
+      if (IsCandidate<kStop>(probes, place)) return place;
     }
     return nullptr;
   }
   // Two steps per round: one test of both masks for the common case of none.
   while (last - place >= 2 * kWidth) {
-    const auto low = L::Mask(probes, place);
-    const auto high = L::Mask(probes, place + kWidth);
+    const auto low = L::template Mask<kStop>(probes, place);
+    const auto high = L::template Mask<kStop>(probes, place + kWidth);
     if ((low | high) != 0) {
       return low != 0 ? place + L::FirstPlace(low) : place + kWidth + L::FirstPlace(high);
     }
     place += 2 * kWidth;
   }
   if (last - place >= kWidth) {
-    const auto mask = L::Mask(probes, place);
+    const auto mask = L::template Mask<kStop>(probes, place);
     if (mask != 0) return place + L::FirstPlace(mask);
     place += kWidth;
   }
   if (place < last) {
     // One last step that ends at `last`, without the places already passed.
     const char* const from = last - kWidth;
-    const auto mask = L::DropFirst(L::Mask(probes, from), static_cast<unsigned>(place - from));
+    const auto mask =
+        L::DropFirst(L::template Mask<kStop>(probes, from), static_cast<unsigned>(place - from));
     if (mask != 0) return from + L::FirstPlace(mask);
   }
   return nullptr;

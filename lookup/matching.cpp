@@ -69,6 +69,8 @@ constexpr std::array<std::uint16_t, 256> kCommonness = MakeCommonness();
 
 inline std::uint8_t Byte(const char* p) { return static_cast<std::uint8_t>(*p); }
 
+constexpr std::uint8_t kEndOfFileMark = 0x1A;
+
 }  // namespace
 
 std::uint8_t FoldByte(std::uint8_t byte) { return kFold[byte]; }
@@ -106,6 +108,7 @@ bool LineMatches(std::string_view line, std::string_view search_text) {
 Matcher::Matcher(std::string_view search_text, InstructionSet set)
     : folded_(FoldCase(search_text)),
       next_candidate_(CandidateSearchFor(set)),
+      next_candidate_or_mark_(CandidateOrStopSearchFor(set)),
       run_(MatchRunFor(set)) {
   can_match_file_line_ = folded_.find_first_of("\r\x1a") == std::string::npos;
   if (folded_.empty()) return;
@@ -121,7 +124,7 @@ Matcher::Matcher(std::string_view search_text, InstructionSet set)
   }
   const std::uint8_t b1 = Byte(&folded_[probe1]);
   const std::uint8_t b2 = Byte(&folded_[probe2]);
-  probes_ = Probes{probe1, probe2, {b1, kOtherForm[b1]}, {b2, kOtherForm[b2]}};
+  probes_ = Probes{probe1, probe2, {b1, kOtherForm[b1]}, {b2, kOtherForm[b2]}, kEndOfFileMark};
   candidates_are_matches_ = folded_.size() <= 2;
   other_forms_ = folded_;
   for (char& c : other_forms_) c = static_cast<char>(kOtherForm[Byte(&c)]);
@@ -163,6 +166,60 @@ const char* Matcher::Find(const char* first, const char* end) const {
       return two_way_->Find(place + 1, end);
     }
   }
+  return nullptr;
+}
+
+}  // namespace mirelka::lookup
+
+namespace mirelka::lookup {
+
+const char* Matcher::FindBeforeMark(const char* first, const char*& end) const {
+  // Moves `end` back to the first mark in [from, end), if any.
+  auto cut_at_mark = [&end](const char* from) {
+    if (from >= end) return;  // also an empty range without a buffer (nullptr)
+    if (const void* mark =
+            std::memchr(from, kEndOfFileMark, static_cast<std::size_t>(end - from))) {
+      end = static_cast<const char*>(mark);
+    }
+  };
+  const std::size_t size = folded_.size();
+  if (static_cast<std::size_t>(end - first) < size) {
+    cut_at_mark(first);
+    return nullptr;
+  }
+  // The candidate search tests the byte at place + lead of each place for the mark: the
+  // first `lead` bytes are tested here, the last ones after the search. A mark among the
+  // first ones lies inside every place's text, so nothing can match before it.
+  const std::size_t lead = probes_.offset1;
+  if (const void* mark = std::memchr(first, kEndOfFileMark, lead)) {
+    end = static_cast<const char*>(mark);
+    return nullptr;
+  }
+  const char* const last = end - size + 1;
+  std::size_t compared = 0;  // bytes compared at candidates that failed
+  for (const char* place = first; place < last; ++place) {
+    place = next_candidate_or_mark_(probes_, place, last);
+    if (place == nullptr) {
+      cut_at_mark(last + lead);
+      return nullptr;
+    }
+    // A mark at place + lead: a match before it would start before `place` (the text
+    // holds no mark) and has been found already.
+    if (Byte(place + lead) == kEndOfFileMark) {
+      end = place + lead;
+      return nullptr;
+    }
+    if (candidates_are_matches_) return place;
+    const std::size_t i = run_(place, reinterpret_cast<const std::uint8_t*>(folded_.data()),
+                               reinterpret_cast<const std::uint8_t*>(other_forms_.data()), 0, size);
+    if (i == size) return place;
+    compared += i + 1;
+    if (compared > kComparedPerByte * static_cast<std::size_t>(place - first) + kComparedSlack) {
+      cut_at_mark(place + 1);
+      return two_way_->Find(place + 1, end);
+    }
+  }
+  cut_at_mark(last + lead);
   return nullptr;
 }
 

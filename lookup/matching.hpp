@@ -38,6 +38,12 @@ class Matcher {
   // byte compared folded), or nullptr. The search text must not be empty. Nothing outside
   // [first, end) is read.
   const char* Find(const char* first, const char* end) const;
+  // Find over the bytes of [first, end) that come before the first end-of-file mark
+  // (0x1A) among them, found in the same pass as the candidates. When it returns nullptr,
+  // `end` has been moved back to that mark if there is one, and [first, end) holds none;
+  // a match returned lies before any mark, but the bytes after it are not yet looked at.
+  // Only for a search text that CanMatchFileLine (so no match holds the mark).
+  const char* FindBeforeMark(const char* first, const char*& end) const;
   // False when the search text holds a CR or 0x1A: no gazetteer line can hold either,
   // so no line read from the file can match.
   bool CanMatchFileLine() const { return can_match_file_line_; }
@@ -50,6 +56,7 @@ class Matcher {
   Probes probes_;
   bool candidates_are_matches_ = false;
   CandidateSearch next_candidate_ = nullptr;
+  CandidateOrStopSearch next_candidate_or_mark_ = nullptr;
   // At each place of the folded text, the other byte that folds to the byte there (or the
   // same byte again): a text byte matches when it is either.
   std::string other_forms_;

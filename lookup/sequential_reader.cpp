@@ -39,7 +39,7 @@ SequentialReader::SequentialReader(ByteSource& source, std::size_t block_size)
   capacity_ = kHeadRoom + (room + kPageSize - 1) / kPageSize * kPageSize;
   buffer_.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity_)));
   if (!buffer_) RaiseFailure(kFailureMemory, site::kOutOfMemory);
-  pos_ = end_ = kHeadRoom;
+  pos_ = end_ = mark_free_end_ = kHeadRoom;
   base_ = -static_cast<std::int64_t>(kHeadRoom);
   try {
     line_copy_.reserve(kMaxLineLength);
@@ -49,7 +49,7 @@ SequentialReader::SequentialReader(ByteSource& source, std::size_t block_size)
   ReadBlock();
 }
 
-void SequentialReader::ReadBlock() {
+void SequentialReader::ReadBlock(bool defer_mark) {
   char* const buffer = buffer_.get();
   if (capacity_ - end_ < block_size_) {
     const std::size_t tail = end_ - pos_;  // never more than kMaxLineLength
@@ -59,20 +59,30 @@ void SequentialReader::ReadBlock() {
     pos_ = moved_to;
     end_ = kHeadRoom;
   }
+  // Every byte read so far has been looked at for the mark (moved or not).
+  mark_free_end_ = end_;
   if (block_hook_) block_hook_();
   const std::size_t got = std::min(source_.Read(buffer + end_, block_size_), block_size_);
   if (got == 0) {
     data_ended_ = true;
     return;
   }
+  const std::size_t read_at = end_;
+  end_ += got;
+  if (!defer_mark) CutAtMark(read_at);
+}
+
+void SequentialReader::CutAtMark(std::size_t from) {
   // Nothing from the first end-of-file mark on belongs to the data, and nothing after it
   // is read.
-  if (const void* mark = std::memchr(buffer + end_, kEndOfFileMark, got)) {
-    end_ = IndexIn(buffer, mark);
-    data_ended_ = true;
-  } else {
-    end_ += got;
+  from = std::max(from, mark_free_end_);
+  if (from < end_) {
+    if (const void* mark = std::memchr(buffer_.get() + from, kEndOfFileMark, end_ - from)) {
+      end_ = IndexIn(buffer_.get(), mark);
+      data_ended_ = true;
+    }
   }
+  mark_free_end_ = end_;
 }
 
 bool SequentialReader::SettleNextByte() {
@@ -165,7 +175,8 @@ void SequentialReader::CheckLinesUpTo(std::size_t target) {
   pos_ = target;
 }
 
-std::size_t SequentialReader::ReadOnPastCompleteLines(std::size_t& cr_free, std::size_t resume) {
+std::size_t SequentialReader::ReadOnPastCompleteLines(std::size_t& cr_free, std::size_t resume,
+                                                      bool defer_mark) {
   const char* const buffer = buffer_.get();
   const std::size_t from = pos_ + cr_free;
   const void* cr = memrchr(buffer + from, kCarriageReturn, end_ - from);
@@ -174,7 +185,7 @@ std::size_t SequentialReader::ReadOnPastCompleteLines(std::size_t& cr_free, std:
   if (end_ - pos_ > kMaxLineLength) LineTooLong(pos_);
   cr_free = end_ - pos_;
   const std::size_t searched = resume > pos_ ? resume - pos_ : 0;
-  ReadBlock();
+  ReadBlock(defer_mark);
   return searched;
 }
 
@@ -193,7 +204,7 @@ std::optional<std::string_view> SequentialReader::SkipToEnd() {
       CheckLinesUpTo(end_);
       break;
     }
-    ReadOnPastCompleteLines(cr_free, 0);
+    ReadOnPastCompleteLines(cr_free, 0, false);
   }
   return std::nullopt;
 }
@@ -204,12 +215,19 @@ std::optional<std::string_view> SequentialReader::NextMatch(const Matcher& match
   const std::size_t size = matcher.folded().size();
   std::size_t searched = 0;  // no match starts in the first `searched` bytes from pos_
   std::size_t cr_free = 0;   // the first `cr_free` bytes from pos_ hold no CR
+  // The blocks read here are looked at for the end-of-file mark in the same pass that
+  // searches them for the first match (a pass of its own would cost as much again as the
+  // search on texts that match nothing): every byte of [pos_ + searched, end_) before the
+  // first match is looked at, and the bytes before pos_ + searched had been before the read.
   while (SettleNextByte()) {
     const char* const buffer = buffer_.get();
-    const char* const data_end = buffer + end_;
+    const char* data_end = buffer + end_;
+    const char* hit = matcher.FindBeforeMark(buffer + pos_ + searched, data_end);
+    // No mark before the match or before data_end; cut the data at the first one after.
+    CutAtMark(hit != nullptr ? IndexIn(buffer, hit) + size : IndexIn(buffer, data_end));
+    data_end = buffer + end_;
     std::size_t resume = end_ + 1 > size ? end_ + 1 - size : 0;
-    for (const char* hit = matcher.Find(buffer + pos_ + searched, data_end); hit != nullptr;
-         hit = matcher.Find(hit + 1, data_end)) {
+    for (; hit != nullptr; hit = matcher.Find(hit + 1, data_end)) {
       const std::size_t at = IndexIn(buffer, hit);
       // An LF right after a CR is part of a line end, not of a line.
       if (*hit == kLineFeed && at > pos_ && buffer[at - 1] == kCarriageReturn) continue;
@@ -233,7 +251,7 @@ std::optional<std::string_view> SequentialReader::NextMatch(const Matcher& match
       break;
     }
     resume = std::max(resume, pos_ + searched);
-    searched = ReadOnPastCompleteLines(cr_free, resume);
+    searched = ReadOnPastCompleteLines(cr_free, resume, true);
   }
   return std::nullopt;
 }

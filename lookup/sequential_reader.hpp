@@ -46,8 +46,13 @@ class SequentialReader {
   // Makes the next unread byte available and settles a pending LF; false at the end.
   bool SettleNextByte();
   // Moves the unread tail to the front when the free room is short, then reads one
-  // block behind it. Only called before the end of the data is known.
-  void ReadBlock();
+  // block behind it. Only called before the end of the data is known. With `defer_mark`
+  // the new bytes are not yet cut at an end-of-file mark: the caller must look at every
+  // one of them (CutAtMark or Matcher::FindBeforeMark) before it uses end_.
+  void ReadBlock(bool defer_mark = false);
+  // Cuts the data at the first end-of-file mark in [from, end_), if any; the bytes before
+  // `from` (and before mark_free_end_) are known to hold none.
+  void CutAtMark(std::size_t from);
   // Consumes the line [start, cr) and its line end (cr is the CR or, for a last line
   // without a line end, end_), settling the LF at once as ReadLine does; returns it.
   std::string_view TakeLine(std::size_t start, std::size_t cr);
@@ -65,7 +70,7 @@ class SequentialReader {
   // must not already be too long) and reads a block behind it. `cr_free` bytes from pos_
   // are known to hold no CR and is updated; `resume` is an index below which no match
   // starts, returned relative to the new pos_.
-  std::size_t ReadOnPastCompleteLines(std::size_t& cr_free, std::size_t resume);
+  std::size_t ReadOnPastCompleteLines(std::size_t& cr_free, std::size_t resume, bool defer_mark);
   [[noreturn]] void LineTooLong(std::size_t line_start);
 
   ByteSource& source_;
@@ -76,12 +81,13 @@ class SequentialReader {
   };
   std::size_t capacity_ = 0;
   std::unique_ptr<char[], FreeBuffer> buffer_;
-  std::int64_t base_ = 0;    // file offset of buffer_[0] (negative at first)
-  std::size_t pos_ = 0;      // next unread byte
-  std::size_t end_ = 0;      // end of the valid data (an end-of-file mark is cut off)
-  bool data_ended_ = false;  // physical end or end-of-file mark met: no further read
-  bool lf_pending_ = false;  // pos_ follows a CR whose possible LF is not yet read
-  std::string line_copy_;    // a line kept across the read that settles its LF
+  std::int64_t base_ = 0;          // file offset of buffer_[0] (negative at first)
+  std::size_t pos_ = 0;            // next unread byte
+  std::size_t end_ = 0;            // end of the valid data (an end-of-file mark is cut off)
+  std::size_t mark_free_end_ = 0;  // [0, mark_free_end_) is known to hold no end-of-file mark
+  bool data_ended_ = false;        // physical end or end-of-file mark met: no further read
+  bool lf_pending_ = false;        // pos_ follows a CR whose possible LF is not yet read
+  std::string line_copy_;          // a line kept across the read that settles its LF
 };
 
 }  // namespace mirelka::lookup

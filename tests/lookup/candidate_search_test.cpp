@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -82,6 +83,50 @@ TEST(CandidateSearch, EveryVariantFindsWhatANaiveSearchFinds) {
           found == nullptr ? std::string::npos : static_cast<std::size_t>(found - exact.data()),
           expected)
           << "text " << text << " pattern " << pattern;
+    }
+  }
+}
+
+// The search that also finds the end-of-file mark: the first match before the first mark,
+// and when there is none, the data cut at that mark; with marks anywhere (inside a match,
+// at a probe's place, first, last, several), and past the change to the linear search.
+TEST(CandidateSearch, EveryVariantStopsAtTheFirstMarkAsANaiveSearchDoes) {
+  std::mt19937 random(1226);
+  const std::string alphabet = "aAbB\x84\x8e\r\n \xe1";
+  for (const auto set : SupportedSets()) {
+    SCOPED_TRACE(SetName(set));
+    for (int round = 0; round < 3000; ++round) {
+      const std::size_t pattern_size = 1 + random() % 40;
+      std::string text = RandomText(random, random() % 200, alphabet);
+      std::string pattern = RandomText(random, pattern_size, round % 2 != 0 ? "aAbB" : alphabet);
+      if (round % 7 == 0) {  // a worst case of the probes: runs of one letter
+        text.assign(300 + random() % 1500, 'a');
+        pattern.assign(1 + random() % 60, 'A');
+        if (round % 2 != 0) pattern.back() = 'b';
+      } else if (text.size() >= pattern.size() && round % 3 != 0) {
+        text.replace(random() % (text.size() - pattern.size() + 1), pattern.size(), pattern);
+      }
+      const int marks = round % 5 == 0 ? 0 : 1 + static_cast<int>(random() % 3);
+      for (int m = 0; m < marks && !text.empty(); ++m) {
+        const std::size_t at = round % 11 == 0   ? text.size() - 1
+                               : round % 13 == 0 ? 0
+                                                 : random() % text.size();
+        text[at] = '\x1a';
+      }
+      const std::size_t cut = std::min(text.find('\x1a'), text.size());
+      const std::size_t expected = NaiveFind(text.substr(0, cut), pattern);
+
+      const Matcher matcher(pattern, set);
+      std::vector<char> exact(text.begin(), text.end());
+      const char* end = exact.data() + exact.size();
+      const char* found = matcher.FindBeforeMark(exact.data(), end);
+      ASSERT_EQ(
+          found == nullptr ? std::string::npos : static_cast<std::size_t>(found - exact.data()),
+          expected)
+          << "text " << text << " pattern " << pattern;
+      if (found == nullptr) {
+        ASSERT_EQ(static_cast<std::size_t>(end - exact.data()), cut);
+      }
     }
   }
 }
@@ -203,10 +248,20 @@ TEST(CandidateSearch, NoVariantReadsPastTheEndOfTheText) {
         std::string text(size, search.size() > 1 ? search[0] : 'x');
         char* begin = guard.Place(text);
         EXPECT_EQ(matcher.Find(begin, begin + size), nullptr) << size;
+        const char* end = begin + size;
+        EXPECT_EQ(matcher.FindBeforeMark(begin, end), nullptr) << size;
+        EXPECT_EQ(end, begin + size) << size;
         if (size >= search.size()) {
           text.replace(size - search.size(), search.size(), FoldCase(search));
           begin = guard.Place(text);
           EXPECT_EQ(matcher.Find(begin, begin + size), begin + size - search.size()) << size;
+          end = begin + size;
+          EXPECT_EQ(matcher.FindBeforeMark(begin, end), begin + size - search.size()) << size;
+          text.back() = '\x1a';  // the last byte the search looks at
+          begin = guard.Place(text);
+          end = begin + size;
+          EXPECT_EQ(matcher.FindBeforeMark(begin, end), nullptr) << size;
+          EXPECT_EQ(end, begin + size - 1) << size;
         }
       }
     }
