@@ -70,16 +70,13 @@ void CopyOnly(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
-// Lines of 254 a's and a b, searched for 255 a's: every place is a candidate that fails
-// late, so the matcher changes to its linear search.
-void ScanWorstCase(benchmark::State& state) {
-  static const std::string bytes = [] {
-    const std::string line = std::string(254, 'a') + "b\r\n";
-    std::string out;
-    while (out.size() < (std::size_t{128} << 20)) out += line;
-    return out;
-  }();
-  const Matcher matcher(std::string(255, 'a'));
+// Texts built to defeat the candidate search: every place (or every other one) is a
+// candidate that fails, so the matcher changes to its linear search. `line` repeated to 128
+// MiB, searched for `text`.
+void ScanWorstCase(benchmark::State& state, const std::string& line, const std::string& text) {
+  std::string bytes;
+  while (bytes.size() < (std::size_t{128} << 20)) bytes += line;
+  const Matcher matcher(text);
   for (auto _ : state) {
     MemorySource source(bytes);
     GazetteerReader reader(source);
@@ -112,7 +109,26 @@ BENCHMARK_CAPTURE(ScanNextMatch, umlaut, "m\x81hlbergen")->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(ScanNextMatch, one_byte, "q")->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanReadLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(ScanWorstCase)->Unit(benchmark::kMillisecond);
+// Lines of 254 a's and a b, searched for 255 a's: the comparison fails late everywhere.
+BENCHMARK_CAPTURE(ScanWorstCase, a255_in_a254b, std::string(254, 'a') + "b\r\n",
+                  std::string(255, 'a'))
+    ->Unit(benchmark::kMillisecond);
+// Lines of x's searched for x's and one y: the probes, equally rare, both fit everywhere.
+BENCHMARK_CAPTURE(ScanWorstCase, x7y_in_x, std::string(8170, 'x') + "\r\n", "xxxxxxxy")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScanWorstCase, x100yx100_in_x, std::string(8170, 'x') + "\r\n",
+                  std::string(100, 'x') + "y" + std::string(100, 'x'))
+    ->Unit(benchmark::kMillisecond);
+// Lines of xy pairs searched for xy pairs ending in xz: the rare z is not probed.
+BENCHMARK_CAPTURE(
+    ScanWorstCase, xyxz_in_xy,
+    [] {
+      std::string line;
+      for (int i = 0; i < 4085; ++i) line += "xy";
+      return line + "\r\n";
+    }(),
+    "xyxyxyxyxyxyxyxz")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ScanParallel)
     ->Arg(1)
     ->Arg(2)

@@ -128,7 +128,7 @@ Matcher::Matcher(std::string_view search_text, InstructionSet set)
   candidates_are_matches_ = folded_.size() <= 2;
   other_forms_ = folded_;
   for (char& c : other_forms_) c = static_cast<char>(kOtherForm[Byte(&c)]);
-  if (!candidates_are_matches_) two_way_.emplace(folded_, other_forms_, run_);
+  if (!candidates_are_matches_) two_way_.emplace(folded_, other_forms_, run_, next_candidate_);
 }
 
 bool Matcher::Matches(std::string_view line) const {

@@ -42,8 +42,9 @@ std::pair<std::ptrdiff_t, std::ptrdiff_t> MaximalSuffix(const std::string& x, bo
 
 }  // namespace
 
-TwoWaySearch::TwoWaySearch(std::string folded, std::string other_forms, MatchRun run)
-    : pattern_(std::move(folded)), other_forms_(std::move(other_forms)), run_(run) {
+TwoWaySearch::TwoWaySearch(std::string folded, std::string other_forms, MatchRun run,
+                           CandidateSearch skip)
+    : pattern_(std::move(folded)), other_forms_(std::move(other_forms)), run_(run), skip_(skip) {
   const auto [start1, period1] = MaximalSuffix(pattern_, false);
   const auto [start2, period2] = MaximalSuffix(pattern_, true);
   // The later of the two maximal suffixes gives a critical factorisation.
@@ -58,6 +59,10 @@ TwoWaySearch::TwoWaySearch(std::string folded, std::string other_forms, MatchRun
   periodic_ = period_ + split_ + 1 <= m && std::memcmp(pattern_.data(), pattern_.data() + period_,
                                                        static_cast<std::size_t>(split_ + 1)) == 0;
   if (!periodic_) period_ = std::max(split_ + 1, m - split_ - 1) + 1;
+  const auto anchor = static_cast<std::size_t>(split_ + 1);
+  const auto folded_byte = static_cast<std::uint8_t>(pattern_[anchor]);
+  const auto other_byte = static_cast<std::uint8_t>(other_forms_[anchor]);
+  anchor_ = Probes{anchor, anchor, {folded_byte, other_byte}, {folded_byte, other_byte}};
 }
 
 const char* TwoWaySearch::Find(const char* first, const char* end) const {
@@ -73,10 +78,20 @@ const char* TwoWaySearch::Find(const char* first, const char* end) const {
     return static_cast<std::ptrdiff_t>(
         run_(first + j, x, x2, static_cast<std::size_t>(i), static_cast<std::size_t>(m)));
   };
+  // The next place from `j` on whose byte at the anchor fits, as a first comparison there
+  // would find; false when there is none. Two-way itself would move on by one from a place
+  // that fails there and remember nothing, so passing such places over keeps its bounds.
+  auto skip = [&](std::ptrdiff_t& j) {
+    const char* place = skip_(anchor_, first + j, first + (n - m) + 1);
+    if (place == nullptr) return false;
+    j = place - first;
+    return true;
+  };
   std::ptrdiff_t j = 0;  // the place tried
   if (periodic_) {
     std::ptrdiff_t memory = -1;  // x[0 .. memory] is known to match at j
     while (j <= n - m) {
+      if (memory < 0 && !skip(j)) return nullptr;
       std::ptrdiff_t i = run(std::max(split_, memory) + 1, j);
       if (i >= m) {
         i = split_;
@@ -91,6 +106,7 @@ const char* TwoWaySearch::Find(const char* first, const char* end) const {
     }
   } else {
     while (j <= n - m) {
+      if (!skip(j)) return nullptr;
       std::ptrdiff_t i = run(split_ + 1, j);
       if (i >= m) {
         i = split_;
