@@ -297,8 +297,8 @@ void AlsaOutput::Close() {
 class DefaultToneSink final : public ToneSink {
  public:
   void Sound(const Tone& tone) override {
-    if (use_device_ && !device_.IsOpen() && !device_.Open()) GiveUp();
-    if (!use_device_) return;
+    if (!Silent() && !device_.IsOpen() && !device_.Open()) GiveUp();
+    if (Silent()) return;
     heard_by_ = clock_.Plan(ToneDuration(tone));
     if (device_.Sound(tone)) {
       clock_.WaitUntil(heard_by_ - device_.BufferTime());
@@ -308,7 +308,7 @@ class DefaultToneSink final : public ToneSink {
   }
   void Finish() override {
     device_.Finish();
-    if (use_device_) clock_.WaitUntil(heard_by_);  // what the device still held, unless cut
+    if (!Silent()) clock_.WaitUntil(heard_by_);  // what the device still held, unless cut
     clock_.Finish();
   }
   void Interrupt() override {
@@ -318,14 +318,10 @@ class DefaultToneSink final : public ToneSink {
   bool Silent() const override { return silent_.load(); }
 
  private:
-  void GiveUp() {
-    use_device_ = false;
-    silent_ = true;
-  }
+  void GiveUp() { silent_ = true; }
 
-  bool use_device_ = true;  // player thread only, as is heard_by_
-  std::atomic<bool> silent_{false};
-  Clock::time_point heard_by_{};
+  std::atomic<bool> silent_{false};  // set once, by the player thread; read by others too
+  Clock::time_point heard_by_{};     // player thread only
   AlsaOutput device_;
   SilentToneSink clock_;  // the tones' time
 };

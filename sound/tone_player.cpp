@@ -96,16 +96,14 @@ bool TonePlayer::Drained() {
     drain_waiting_ = true;
     changed_.notify_all();
   }
-  return queue_.empty() && !sounding_ && !active_ && !cut_pending_;
+  return IdleLocked();
 }
 
 void TonePlayer::Drain() {
   std::unique_lock lock(mutex_);
   drain_waiting_ = true;
   changed_.notify_all();
-  changed_.wait(lock, [this] {
-    return stopping_ || (queue_.empty() && !sounding_ && !active_ && !cut_pending_);
-  });
+  changed_.wait(lock, [this] { return stopping_ || IdleLocked(); });
   drain_waiting_ = false;
 }
 

@@ -44,6 +44,8 @@ class TonePlayer final : public ToneOutput {
 
  private:
   void Run();
+  // Nothing queued, sounding or still to be cut (mutex_ held).
+  bool IdleLocked() const { return queue_.empty() && !sounding_ && !active_ && !cut_pending_; }
   // Calls the sink's Finish with the lock given up; the speaker is silent afterwards.
   void FinishSink(std::unique_lock<std::mutex>& lock);
   // The queue shrank or the sink finished: notify both kinds of waiter.

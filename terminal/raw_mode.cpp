@@ -1,10 +1,8 @@
 // Raw mode for the keys, the keys typed before it, and the settings given back at the end.
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
 #include <cerrno>
-#include <csignal>
 #include <string>
 
 #include "terminal/posix_terminal.hpp"
@@ -51,15 +49,10 @@ void PosixTerminal::GiveBackSettings() {
 std::string PosixTerminal::RestoreBytes() const { return renderer_.EndBytes(found_visible_); }
 
 void PosixTerminal::ArmRestore() {
-  // No handler may run on this thread while the restore is disarmed for the change
-  // (every other thread blocks the asynchronous signals); the signals wait meanwhile.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &before);
+  // The signal watch holds the signals off while it changes the restore data; handlers
+  // read only its copy, never armed_end_.
   armed_end_ = RestoreBytes();
   SignalWatch::ArmTerminalRestore(kInputFd, saved_, kOutputFd, armed_end_);
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void PosixTerminal::RearmIfEndChanged() {
