@@ -2,8 +2,9 @@
 #include "tools/gazetteer/command_line.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
+
+#include "tools/gazetteer/geonames_row.hpp"
 
 namespace mirelka::gazetteer {
 
@@ -48,12 +49,9 @@ std::optional<std::string> AddFilter(const std::string& option, const std::strin
     }
     return std::nullopt;
   }
-  std::uint64_t n = 0;
-  const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-  if (value.empty() || ec != std::errc() || ptr != value.data() + value.size()) {
-    return "--min-population takes a whole number, not '" + value + "'";
-  }
-  filter.min_population = n;
+  const std::optional<std::uint64_t> n = ParseWholeNumber(value);
+  if (!n) return "--min-population takes a whole number, not '" + value + "'";
+  filter.min_population = *n;
   return std::nullopt;
 }
 

@@ -46,8 +46,6 @@ int main(int argc, char** argv) {
   try {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return Run(mirelka::gazetteer::ParseCommandLine(args));
-  } catch (const mirelka::gazetteer::Failure& failure) {
-    std::fprintf(stderr, "mirelka-gazetteer: %s\n", failure.what());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "mirelka-gazetteer: out of memory\n");
   } catch (const std::exception& error) {
