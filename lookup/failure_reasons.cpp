@@ -1,7 +1,11 @@
-// Short English reasons for the failure numbers.
+// The failure report's text and short English reasons for the failure numbers.
 #include "lookup/failure_reasons.hpp"
 
+#include <cstdint>
 #include <string>
+
+#include "console/number_text.hpp"
+#include "lookup/screen_texts.hpp"
 
 namespace mirelka::lookup {
 
@@ -17,14 +21,14 @@ std::string_view FailureReason(const Failure& failure) {
       break;
   }
   switch (failure.number) {
-    case 5:
+    case kFailureArgument:
       return "an argument out of range";
-    case 6:
+    case kFailureOverflow:
       return "more than 32767 matching lines";
-    case 7:
+    case kFailureMemory:
     case 242:
       return "out of memory";
-    case 15:
+    case kFailureTooLong:
       return "a text longer than 8174 bytes";
     case 51:
       return "internal error";
@@ -32,7 +36,7 @@ std::string_view FailureReason(const Failure& failure) {
       return "no GEO.### in the current directory";
     case 57:
       return "device error while reading GEO.###";
-    case 62:
+    case kFailureReadPastEnd:
       return "read past the end of GEO.###";
     case 67:
       return "too many open files";
@@ -53,9 +57,18 @@ std::string_view FailureReason(const Failure& failure) {
   }
 }
 
+std::string FailureReport(const Failure& failure) {
+  std::string report(text::kReportHead);
+  report += console::NumberText(static_cast<std::int16_t>(failure.number));
+  if (failure.position != 0) {
+    report += text::kReportPosition;
+    report += std::to_string(failure.position);
+  }
+  return report;
+}
+
 std::string FailureLine(const Failure& failure) {
-  std::string line = "mirelka: Error " + std::to_string(failure.number);
-  if (failure.position != 0) line += " at pgm-ctr: " + std::to_string(failure.position);
+  std::string line = "mirelka: " + FailureReport(failure);
   line += " (";
   line += FailureReason(failure);
   line += ")\n";

@@ -6,10 +6,10 @@
 
 #include "console/colours.hpp"
 #include "console/console.hpp"
-#include "console/number_text.hpp"
 #include "console/program_exit.hpp"
 #include "lookup/command_line.hpp"
 #include "lookup/environment_settings.hpp"
+#include "lookup/failure_reasons.hpp"
 #include "lookup/failure_sites.hpp"
 #include "lookup/flow.hpp"
 #include "lookup/screen_texts.hpp"
@@ -28,13 +28,7 @@ void WriteFailureReport(console::Console& console, const Failure& failure) {
   console::Screen& screen = console.screen();
   screen.SetAttribute(console::ColoursToAttribute(kReportForeground, kReportBackground));
   screen.EndLine();
-  std::string report(text::kReportHead);
-  report += console::NumberText(static_cast<std::int16_t>(failure.number));
-  if (failure.position != 0) {
-    report += text::kReportPosition;
-    report += std::to_string(failure.position);
-  }
-  screen.WriteText(report);
+  screen.WriteText(FailureReport(failure));
 }
 
 // The lookup from its first step; every way out of it unwinds to RunProgram.
