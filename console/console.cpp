@@ -87,7 +87,10 @@ void Console::TakeNews(InputNews news) {
 
 void Console::BreakTest() {
   TakeNews(device_.PollInput(keys_));
-  if (!break_pending_) return;
+  if (break_pending_) TakeBreak();
+}
+
+void Console::TakeBreak() {
   break_pending_ = false;
   keys_.clear();
   EndProgramOnBreak();
@@ -101,11 +104,7 @@ void Console::WaitReadable(int fd) {
     TakeNews(news);
     // A break while one is still unread, or a terminal that hung up: nobody can wait for
     // the file any more.
-    if (hung_up_ || (news.break_key && (unread_break || news.repeated_break))) {
-      break_pending_ = false;
-      keys_.clear();
-      EndProgramOnBreak();
-    }
+    if (hung_up_ || (news.break_key && (unread_break || news.repeated_break))) TakeBreak();
     if (news.ready) return;
     if (!shown) Present();  // a pause: show what is there before waiting
     shown = true;

@@ -60,6 +60,8 @@ class Console {
 
  private:
   void TakeNews(InputNews news);
+  // Ends the program on the break: the break is taken and the keys typed ahead are dropped.
+  [[noreturn]] void TakeBreak();
   void WaitForRoom();
   void QueueBells(int count);
 

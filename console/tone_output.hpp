@@ -17,8 +17,6 @@ class ToneOutput {
   virtual void Silence() = 0;
   // Drops every queued tone; the one sounding now plays to its end.
   virtual void DropQueued() = 0;
-  // Waits until the queue is empty and the last tone has been heard.
-  virtual void Drain() = 0;
   // Does not wait: true once the queue is empty and the last tone has been heard.
   virtual bool Drained() = 0;
   // For waiting on the speaker beside the keyboard: a descriptor that turns readable when

@@ -29,8 +29,7 @@ struct PortableLayer {
   }
   // 0x80 in every byte of `word` that equals `byte`, 0 elsewhere.
   static std::uint64_t Equal(std::uint64_t word, std::uint8_t byte) {
-    const std::uint64_t t = word ^ (kOnes * byte);
-    return ~(((t & kLow7) + kLow7) | t | kLow7);
+    return Zero(word ^ (kOnes * byte));
   }
   template <bool kStop>
   static std::uint64_t Mask(const Probes& probes, const char* place) {

@@ -34,7 +34,7 @@ class TonePlayer final : public ToneOutput {
   // Drops every queued tone; the one sounding now plays to its end.
   void DropQueued() override;
   // Waits until the queue is empty and the last tone has been heard.
-  void Drain() override;
+  void Drain();
   // Does not wait: true once the queue is empty and the last tone has been heard. Until
   // the next Play the player then gives the sound device back without its idle time.
   bool Drained() override;
