@@ -13,6 +13,9 @@ namespace mirelka::console {
 
 namespace {
 
+// What every full repaint opens with: default rendition, clear, home.
+constexpr std::string_view kRepaintOpening = "\x1b[0m\x1b[2J\x1b[H";
+
 // NEL (ESC E): column 1 of the next row, scrolling at the bottom of the terminal.
 constexpr std::string_view kNextLine = "\033E";
 constexpr std::string_view kBottomRow = "\x1b[25;1H";
@@ -72,13 +75,14 @@ void Renderer::Render(const Screen& screen, bool cursor_visible, std::string& ou
   } else if (mode_ == ColourMode::kNone) {
     // Without colour a clear leaves every plain blank as it should be, so a repaint may
     // cost less than blanking what went: the shorter of the two is sent.
-    Renderer repainted(*this);
-    std::string repaint;
-    repainted.PaintAll(screen, repaint);
+    // A repaint is never shorter than its opening, so a smaller update is sent as it is.
+    Renderer before(*this);
     std::string update;
     PaintChanges(screen, update);
-    if (repaint.size() < update.size()) {
-      *this = repainted;
+    std::string repaint;
+    if (update.size() > kRepaintOpening.size()) before.PaintAll(screen, repaint);
+    if (!repaint.empty() && repaint.size() < update.size()) {
+      *this = before;
       out += repaint;
     } else {
       out += update;
@@ -128,7 +132,7 @@ void Renderer::PaintChanges(const Screen& screen, std::string& out) {
 
 void Renderer::PaintAll(const Screen& screen, std::string& out) {
   // The reset first, so that the terminal clears to its own default colours.
-  out += "\x1b[0m\x1b[2J\x1b[H";
+  out += kRepaintOpening;
   sgr_attr_ = -1;
   cursor_row_ = 1;
   cursor_column_ = 1;
