@@ -36,6 +36,12 @@
 // byte; the caller tells which. The bytes before first + o1 and from last + o1 on are not
 // covered by that test (at most size - 1 of each), and the caller checks them.
 //
+// Memory. A file looked at where the page cache holds it is read from main memory, and the
+// processor's own prefetcher stops at every 4 KiB page, so each page would begin with a
+// wait for memory. One software prefetch per round (64 bytes with AVX2), 2 KiB ahead, keeps the
+// next lines on their way across page borders; on bytes already in the cache it costs
+// next to nothing. (A prefetch never faults, also past the end of the bytes.)
+//
 // What each instruction set supplies is only: its width W, the mask of candidates among
 // the W places from a given one (Mask), the mask of places among W where the text is
 // neither of two given forms (Mismatches), which place a mask's first bit stands for
@@ -99,6 +105,8 @@ inline bool IsCandidate(const Probes& probes, const char* place) {
 // whose byte at offset1 is the stop byte, as a mask) and FirstPlace(mask)
 // (the index of the first candidate in a non-zero mask) and DropFirst(mask, n) (the mask
 // without its first n places).
+inline constexpr std::uintptr_t kPrefetchDistance = 2048;
+
 template <class L, bool kStop = false>
 inline const char* Search(const Probes& probes, const char* first, const char* last) {
   constexpr std::ptrdiff_t kWidth = L::kWidth;
@@ -111,6 +119,9 @@ inline const char* Search(const Probes& probes, const char* first, const char* l
   }
   // Two steps per round: one test of both masks for the common case of none.
   while (last - place >= 2 * kWidth) {
+    // As an address only: the place 2 KiB ahead may lie outside the bytes.
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(place) + kPrefetchDistance));
     const auto low = L::template Mask<kStop>(probes, place);
     const auto high = L::template Mask<kStop>(probes, place + kWidth);
     if ((low | high) != 0) {

@@ -6,11 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "lookup/failure_codes.hpp"
 #include "lookup/failure_sites.hpp"
+#include "lookup/mapping_fault_guard.hpp"
 
 namespace mirelka::lookup {
 
@@ -105,7 +108,62 @@ std::size_t GazetteerFile::ReadAt(char* buffer, std::size_t size, std::uint64_t 
   }
 }
 
+namespace {
+
+// The file's size now, or nothing when it cannot be told.
+std::optional<std::uint64_t> SizeNow(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || status.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+}  // namespace
+
+WindowSource* GazetteerFile::Windows() {
+  if (mapping_ == Mapping::kUntried) {
+    mapping_ = Mapping::kRefused;
+    // A file that tells no size (those of /proc) can only be read to its end.
+    if (regular_ && size_ > 0) {
+      MappingFaultGuard::Start();
+      mapped_size_ = size_;
+      const auto first =
+          static_cast<std::size_t>(std::min<std::uint64_t>(size_, kGazetteerWindowSize));
+      if (window_.Map(fd_, 0, first) == 0) mapping_ = Mapping::kMapped;
+    }
+  }
+  return mapping_ == Mapping::kMapped ? this : nullptr;
+}
+
+WindowSource::Window GazetteerFile::WindowAt(std::uint64_t from, std::size_t at_least) {
+  const std::uint64_t page = FileWindow::PageSize();
+  const std::uint64_t start = from / page * page;
+  std::uint64_t end = std::max<std::uint64_t>(start + kGazetteerWindowSize, from + at_least);
+  // Near the end, a look at whether the file has grown since.
+  if (end > mapped_size_) {
+    if (const auto now = SizeNow(fd_); now && *now > mapped_size_) mapped_size_ = *now;
+    end = std::min(end, mapped_size_);
+  }
+  if (start != window_.offset() || end != window_.offset() + window_.size()) {
+    if (const int error = window_.Map(fd_, start, static_cast<std::size_t>(end - start))) {
+      RaiseFailure(FailureForErrno(error), site::kReadNextBlock);
+    }
+  }
+  return {window_.data(), window_.offset(), window_.size()};
+}
+
+std::uint64_t GazetteerFile::ValidEnd(std::uint64_t through) {
+  const std::uint64_t page = FileWindow::PageSize();
+  const std::uint64_t fault = MappingFaultGuard::FirstFault();
+  // Without a fault, the bytes can only have changed to zeros within the page that holds
+  // the file's new end, and without a fault that is the last page mapped.
+  if (fault == kNoFault && through <= (mapped_size_ - 1) / page * page) return through;
+  std::uint64_t valid = std::min(through, fault);
+  if (const auto now = SizeNow(fd_)) valid = std::min(valid, *now);
+  return valid;
+}
+
 void GazetteerFile::Close() {
+  window_.Unmap();
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;

@@ -9,6 +9,7 @@
 #include "console/program_exit.hpp"
 #include "lookup/byte_source.hpp"
 #include "lookup/failure_sites.hpp"
+#include "lookup/file_window.hpp"
 
 namespace mirelka::lookup {
 
@@ -23,7 +24,12 @@ inline constexpr int kOwnTerminalSystemError = 32;
 // FIFO, a terminal, any device); returns once `fd` can be read without blocking.
 using WaitReadable = std::function<void(int fd)>;
 
-class GazetteerFile final : public ByteSource, public PositionalSource {
+// Bytes of a regular file mapped at a time: enough that the costs per window (a mapping,
+// its page table, a look at the size near the end) vanish beside the scan, few enough
+// that the program stays small (the pages of the window count as its memory while mapped).
+inline constexpr std::size_t kGazetteerWindowSize = 4 * 1024 * 1024;
+
+class GazetteerFile final : public ByteSource, public PositionalSource, public WindowSource {
  public:
   // OpenGazetteer: opens the file or raises 53, 75, 76, 67, ... by the system error; the
   // program's own terminal is failure 70. A regular file is read straight away; anything
@@ -40,6 +46,13 @@ class GazetteerFile final : public ByteSource, public PositionalSource {
   PositionalSource* Positional() override { return regular_ ? this : nullptr; }
   std::uint64_t Size() const override { return size_; }
   std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset, int& error) override;
+  // A regular file that tells its size is mapped window by window, as long as the system
+  // maps it at all (not every file system does); a file shrinking under the windows is
+  // noticed by ValidEnd. A file that grows is mapped on to its new end. A failure to map
+  // a later window is the failure of its errno (not enough memory, mostly).
+  WindowSource* Windows() override;
+  Window WindowAt(std::uint64_t from, std::size_t at_least) override;
+  std::uint64_t ValidEnd(std::uint64_t through) override;
   void Close();
 
  private:
@@ -47,6 +60,9 @@ class GazetteerFile final : public ByteSource, public PositionalSource {
   bool regular_ = false;
   std::uint64_t size_ = 0;
   bool first_read_done_ = false;
+  enum class Mapping { kUntried, kMapped, kRefused } mapping_ = Mapping::kUntried;
+  std::uint64_t mapped_size_ = 0;  // the size windows are mapped up to
+  FileWindow window_;
   WaitReadable wait_readable_;  // set for files that can keep the reader waiting
 };
 

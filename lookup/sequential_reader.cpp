@@ -1,6 +1,7 @@
 #include "lookup/sequential_reader.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -35,21 +36,37 @@ void SequentialReader::FreeBuffer::operator()(char* buffer) const { std::free(bu
 
 SequentialReader::SequentialReader(ByteSource& source, std::size_t block_size)
     : source_(source), block_size_(std::max<std::size_t>(block_size, 1)) {
-  const std::size_t room = 2 * std::max(block_size_, kMinimumRoom);
-  capacity_ = kHeadRoom + (room + kPageSize - 1) / kPageSize * kPageSize;
-  buffer_.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity_)));
-  if (!buffer_) RaiseFailure(kFailureMemory, site::kOutOfMemory);
-  pos_ = end_ = mark_free_end_ = kHeadRoom;
-  base_ = -static_cast<std::int64_t>(kHeadRoom);
   try {
     line_copy_.reserve(kMaxLineLength);
   } catch (const std::bad_alloc&) {
     RaiseFailure(kFailureMemory, site::kOutOfMemory);
   }
+  windows_ = source.Windows();
+  if (windows_ == nullptr) {
+    const std::size_t room = 2 * std::max(block_size_, kMinimumRoom);
+    capacity_ = kHeadRoom + (room + kPageSize - 1) / kPageSize * kPageSize;
+    buffer_.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity_)));
+    if (!buffer_) RaiseFailure(kFailureMemory, site::kOutOfMemory);
+    data_ = buffer_.get();
+    pos_ = end_ = mark_free_end_ = kHeadRoom;
+    base_ = -static_cast<std::int64_t>(kHeadRoom);
+  }
   ReadBlock();
 }
 
 void SequentialReader::ReadBlock(bool defer_mark) {
+  if (block_hook_) block_hook_();
+  const std::size_t read_at = windows_ != nullptr ? NextWindow() : ReadIntoBuffer();
+  // Every byte before read_at has been looked at for the mark (moved or not).
+  mark_free_end_ = read_at;
+  if (end_ == read_at) {
+    data_ended_ = true;
+    return;
+  }
+  if (!defer_mark) CutAtMark(read_at);
+}
+
+std::size_t SequentialReader::ReadIntoBuffer() {
   char* const buffer = buffer_.get();
   if (capacity_ - end_ < block_size_) {
     const std::size_t tail = end_ - pos_;  // never more than kMaxLineLength
@@ -59,17 +76,41 @@ void SequentialReader::ReadBlock(bool defer_mark) {
     pos_ = moved_to;
     end_ = kHeadRoom;
   }
-  // Every byte read so far has been looked at for the mark (moved or not).
-  mark_free_end_ = end_;
-  if (block_hook_) block_hook_();
-  const std::size_t got = std::min(source_.Read(buffer + end_, block_size_), block_size_);
-  if (got == 0) {
-    data_ended_ = true;
-    return;
-  }
   const std::size_t read_at = end_;
-  end_ += got;
-  if (!defer_mark) CutAtMark(read_at);
+  end_ += std::min(source_.Read(buffer + end_, block_size_), block_size_);
+  return read_at;
+}
+
+std::size_t SequentialReader::NextWindow() {
+  const auto pos = static_cast<std::uint64_t>(base_) + pos_;
+  const auto end = static_cast<std::uint64_t>(base_) + end_;
+  // The unread tail (at most one unfinished line) and at least one byte more.
+  const WindowSource::Window window = windows_->WindowAt(pos, end_ - pos_ + 1);
+  data_ = window.data;
+  base_ = static_cast<std::int64_t>(window.offset);
+  pos_ = static_cast<std::size_t>(pos - window.offset);
+  const auto read_at = static_cast<std::size_t>(end - window.offset);
+  end_ = std::max(read_at, window.size);
+  return read_at;
+}
+
+void SequentialReader::CheckStillThere(std::size_t through) {
+  if (windows_ == nullptr) return;
+  const std::uint64_t want = static_cast<std::uint64_t>(base_) + through;
+  const std::uint64_t valid = windows_->ValidEnd(want);
+  if (valid < want) throw Shrank{valid};
+}
+
+void SequentialReader::EndAt(std::uint64_t valid_end) {
+  // The data end where the file ends now; what was read before that stays read.
+  const std::uint64_t window_start = static_cast<std::uint64_t>(base_);
+  const std::size_t at =
+      valid_end > window_start
+          ? static_cast<std::size_t>(std::min<std::uint64_t>(valid_end - window_start, end_))
+          : 0;
+  end_ = std::max(at, pos_);
+  mark_free_end_ = std::min(mark_free_end_, end_);
+  data_ended_ = true;
 }
 
 void SequentialReader::CutAtMark(std::size_t from) {
@@ -77,8 +118,8 @@ void SequentialReader::CutAtMark(std::size_t from) {
   // is read.
   from = std::max(from, mark_free_end_);
   if (from < end_) {
-    if (const void* mark = std::memchr(buffer_.get() + from, kEndOfFileMark, end_ - from)) {
-      end_ = IndexIn(buffer_.get(), mark);
+    if (const void* mark = std::memchr(data_ + from, kEndOfFileMark, end_ - from)) {
+      end_ = IndexIn(data_, mark);
       data_ended_ = true;
     }
   }
@@ -90,7 +131,7 @@ bool SequentialReader::SettleNextByte() {
     if (pos_ < end_) {
       if (lf_pending_) {
         lf_pending_ = false;
-        if (buffer_[pos_] == kLineFeed) {
+        if (data_[pos_] == kLineFeed) {
           ++pos_;
           continue;
         }
@@ -110,7 +151,7 @@ bool SequentialReader::AtEnd() { return !SettleNextByte(); }
 std::size_t SequentialReader::AfterLineEnd(std::size_t cr) {
   std::size_t next = cr + 1;
   if (next < end_) {
-    if (buffer_[next] == kLineFeed) ++next;
+    if (data_[next] == kLineFeed) ++next;
   } else if (!data_ended_) {
     lf_pending_ = true;
   }
@@ -118,36 +159,59 @@ std::size_t SequentialReader::AfterLineEnd(std::size_t cr) {
 }
 
 void SequentialReader::LineTooLong(std::size_t line_start) {
+  CheckStillThere(std::min(end_, line_start + kMaxLineLength + 1));
   pos_ = line_start;
   lf_pending_ = false;
   RaiseFailure(kFailureTooLong, site::kLineTooLong);
 }
 
 std::string_view SequentialReader::TakeLine(std::size_t start, std::size_t cr) {
-  const char* const buffer = buffer_.get();
-  const std::string_view line(buffer + start, cr - start);
+  std::string_view line(data_ + start, cr - start);
+  if (windows_ != nullptr) {
+    // Copied before the look at whether the file still holds these bytes, so that what
+    // is handed out is what was checked, whatever happens to the file afterwards.
+    line_copy_.assign(line);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    CheckStillThere(cr < end_ ? cr + 1 : end_);
+    line = line_copy_;
+  }
   if (cr == end_) {  // the last line, without a line end
     pos_ = end_;
     return line;
   }
   pos_ = cr + 1;
   if (pos_ < end_ || data_ended_) {
-    if (pos_ < end_ && buffer[pos_] == kLineFeed) ++pos_;
+    if (pos_ < end_ && data_[pos_] == kLineFeed) ++pos_;
     return line;
   }
   // The CR was the last byte read: the next block tells whether an LF follows. The read
   // may move the buffer's contents, so the line is kept apart.
-  line_copy_.assign(line);
+  if (windows_ == nullptr) {
+    line_copy_.assign(line);
+    line = line_copy_;
+  }
   ReadBlock();
-  if (pos_ < end_ && buffer_[pos_] == kLineFeed) ++pos_;
-  return line_copy_;
+  if (pos_ < end_ && data_[pos_] == kLineFeed) ++pos_;
+  return line;
 }
 
 std::string_view SequentialReader::ReadLine() {
+  for (;;) {
+    try {
+      return ReadLineHere();
+    } catch (const Shrank& shrank) {
+      EndAt(shrank.valid_end);
+      // Nothing of the line is left: the file ended right before it.
+      if (!SettleNextByte()) return {};
+    }
+  }
+}
+
+std::string_view SequentialReader::ReadLineHere() {
   if (!SettleNextByte()) RaiseFailure(kFailureReadPastEnd, site::kReadAtEnd);
   std::size_t scanned = 0;  // bytes from pos_ known to hold no CR
   for (;;) {
-    const char* const buffer = buffer_.get();
+    const char* const buffer = data_;
     const std::size_t from = pos_ + scanned;
     if (const void* cr = std::memchr(buffer + from, kCarriageReturn, end_ - from)) {
       const std::size_t at = IndexIn(buffer, cr);
@@ -162,7 +226,7 @@ std::string_view SequentialReader::ReadLine() {
 }
 
 void SequentialReader::CheckLinesUpTo(std::size_t target) {
-  const char* const buffer = buffer_.get();
+  const char* const buffer = data_;
   std::size_t line = pos_;
   // Any window of kMaxLineLength + 1 bytes that starts a line must hold a CR; the last CR
   // in it ends the last line that starts in the window, and all lines up to it are short.
@@ -177,7 +241,7 @@ void SequentialReader::CheckLinesUpTo(std::size_t target) {
 
 std::size_t SequentialReader::ReadOnPastCompleteLines(std::size_t& cr_free, std::size_t resume,
                                                       bool defer_mark) {
-  const char* const buffer = buffer_.get();
+  const char* const buffer = data_;
   const std::size_t from = pos_ + cr_free;
   const void* cr = memrchr(buffer + from, kCarriageReturn, end_ - from);
   const std::size_t tail = cr != nullptr ? AfterLineEnd(IndexIn(buffer, cr)) : pos_;
@@ -210,6 +274,17 @@ std::optional<std::string_view> SequentialReader::SkipToEnd() {
 }
 
 std::optional<std::string_view> SequentialReader::NextMatch(const Matcher& matcher) {
+  for (;;) {
+    try {
+      return NextMatchHere(matcher);
+    } catch (const Shrank& shrank) {
+      // The search goes on from the line it stood at, in the data as far as they are left.
+      EndAt(shrank.valid_end);
+    }
+  }
+}
+
+std::optional<std::string_view> SequentialReader::NextMatchHere(const Matcher& matcher) {
   if (matcher.folded().empty()) return NextNonEmptyLine();
   if (!matcher.CanMatchFileLine()) return SkipToEnd();
   const std::size_t size = matcher.folded().size();
@@ -220,7 +295,7 @@ std::optional<std::string_view> SequentialReader::NextMatch(const Matcher& match
   // search on texts that match nothing): every byte of [pos_ + searched, end_) before the
   // first match is looked at, and the bytes before pos_ + searched had been before the read.
   while (SettleNextByte()) {
-    const char* const buffer = buffer_.get();
+    const char* const buffer = data_;
     const char* data_end = buffer + end_;
     const char* hit = matcher.FindBeforeMark(buffer + pos_ + searched, data_end);
     // No mark before the match or before data_end; cut the data at the first one after.

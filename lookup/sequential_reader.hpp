@@ -1,7 +1,10 @@
 // Reading the gazetteer line by line on one thread: lines end at CR, and an LF directly
 // after the CR belongs to the line end; the data end at the physical end or at the first
-// 0x1A; a line of more than 8174 bytes is failure 15. The reader reads large blocks from a
-// ByteSource and keeps only complete lines, so memory stays bounded whatever the file's size.
+// 0x1A; a line of more than 8174 bytes is failure 15. The reader looks at the bytes in
+// place, window by window, where the source allows it (a mapped file), and otherwise reads
+// large blocks and keeps only complete lines; memory stays bounded whatever the file's
+// size. A file that shrinks under its windows ends where it ends now: the lines handed
+// out before stay as they were, and the search goes on to the new end.
 #pragma once
 
 #include <cstddef>
@@ -27,13 +30,15 @@ class SequentialReader {
   // True when no further line can be read: the physical end, or the next byte is 0x1A.
   bool AtEnd();
   // The next line without its line end; valid until the next call on the reader.
-  // Failure 15 for a line over 8174 bytes, failure 62 when called at the end.
+  // Failure 15 for a line over 8174 bytes, failure 62 when called at the end. An empty
+  // line when the file has shrunk to end right before the line AtEnd saw.
   std::string_view ReadLine();
   // Reads on to the next line that `matcher` accepts and returns it (valid until the
   // next call), or nothing at the end of the data. Every line on the way is read by the
   // same rules as ReadLine, so an over-long line fails at its place in the file.
   std::optional<std::string_view> NextMatch(const Matcher& matcher);
-  // Called before each read of a further block (a pause in which to show the screen).
+  // Called before each read of a further block or window (a pause in which to show the
+  // screen).
   void SetBlockHook(std::function<void()> hook) { block_hook_ = std::move(hook); }
 
   // File offset of the next line's first byte (once the line end before it is settled);
@@ -43,6 +48,13 @@ class SequentialReader {
   }
 
  private:
+  // Thrown where the reader finds that the file shrank under the window it looks at; the
+  // data then end at `valid_end` (a file offset) and the public call starts over.
+  struct Shrank {
+    std::uint64_t valid_end;
+  };
+  std::string_view ReadLineHere();
+  std::optional<std::string_view> NextMatchHere(const Matcher& matcher);
   // Makes the next unread byte available and settles a pending LF; false at the end.
   bool SettleNextByte();
   // Moves the unread tail to the front when the free room is short, then reads one
@@ -50,6 +62,16 @@ class SequentialReader {
   // the new bytes are not yet cut at an end-of-file mark: the caller must look at every
   // one of them (CutAtMark or Matcher::FindBeforeMark) before it uses end_.
   void ReadBlock(bool defer_mark = false);
+  // ReadBlock's two ways: reading a block behind the unread tail into the buffer, or
+  // moving on to the window that holds the tail and what follows. Both return the index
+  // of the first new byte (end_ when there is none).
+  std::size_t ReadIntoBuffer();
+  std::size_t NextWindow();
+  // Throws Shrank when the bytes before index `through` of the window are no longer all
+  // the file's own.
+  void CheckStillThere(std::size_t through);
+  // Ends the data at file offset `valid_end`, though never before pos_.
+  void EndAt(std::uint64_t valid_end);
   // Cuts the data at the first end-of-file mark in [from, end_), if any; the bytes before
   // `from` (and before mark_free_end_) are known to hold none.
   void CutAtMark(std::size_t from);
@@ -74,14 +96,16 @@ class SequentialReader {
   [[noreturn]] void LineTooLong(std::size_t line_start);
 
   ByteSource& source_;
+  WindowSource* windows_ = nullptr;  // set when the bytes are looked at in place
   std::size_t block_size_;
   std::function<void()> block_hook_;
   struct FreeBuffer {
     void operator()(char* buffer) const;
   };
   std::size_t capacity_ = 0;
-  std::unique_ptr<char[], FreeBuffer> buffer_;
-  std::int64_t base_ = 0;          // file offset of buffer_[0] (negative at first)
+  std::unique_ptr<char[], FreeBuffer> buffer_;  // the blocks read, unless windows_
+  const char* data_ = nullptr;                  // the buffer, or the window
+  std::int64_t base_ = 0;          // file offset of data_[0] (negative at first in the buffer)
   std::size_t pos_ = 0;            // next unread byte
   std::size_t end_ = 0;            // end of the valid data (an end-of-file mark is cut off)
   std::size_t mark_free_end_ = 0;  // [0, mark_free_end_) is known to hold no end-of-file mark

@@ -1,0 +1,32 @@
+// Reading a file through a mapping while someone shrinks the file: a page past the file's
+// new end raises SIGBUS when touched. The guard catches those faults inside the one range
+// it watches, puts a page of zeros where the vanished page was and notes the file offset,
+// so the reader goes on and learns at its next check that the file has shrunk. Any other
+// SIGBUS goes on to the handler that was there before, or ends the process as it would
+// have without the guard.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace mirelka::lookup {
+
+inline constexpr std::uint64_t kNoFault = std::numeric_limits<std::uint64_t>::max();
+
+class MappingFaultGuard {
+ public:
+  // Forgets the faults noted so far: a new file is watched from now on.
+  static void Start();
+  // Watches [begin, begin + size), the bytes of the file from `file_offset` on, in place of
+  // the range watched before; puts the guard's handler in place if another one has taken
+  // SIGBUS since. Only one thread may read the watched range.
+  static void Watch(const void* begin, std::size_t size, std::uint64_t file_offset);
+  // Nothing is watched any more (the range is about to be unmapped).
+  static void Unwatch();
+  // The lowest file offset of a page that vanished under the mapping since Start, or
+  // kNoFault.
+  static std::uint64_t FirstFault();
+};
+
+}  // namespace mirelka::lookup
