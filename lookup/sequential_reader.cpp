@@ -84,6 +84,9 @@ std::size_t SequentialReader::ReadIntoBuffer() {
 std::size_t SequentialReader::NextWindow() {
   const auto pos = static_cast<std::uint64_t>(base_) + pos_;
   const auto end = static_cast<std::uint64_t>(base_) + end_;
+  // A file found shrunk under the window gets no further window: the bytes left in this
+  // one are cut where the next line to be handed out shows where the file ends now.
+  if (windows_->ValidEnd(end) < end) return end_;
   // The unread tail (at most one unfinished line) and at least one byte more.
   const WindowSource::Window window = windows_->WindowAt(pos, end_ - pos_ + 1);
   data_ = window.data;

@@ -1,10 +1,10 @@
 // Differential fuzzing of the gazetteer readers: on the same bytes and search text, the
-// sequential reader and the parallel one (one to four workers, tiny parts, overlaps and
-// buffer counts, so that part edges fall on every byte: inside a CR+LF, inside the search
-// text, inside an over-long line, on the end mark), read with NextMatch, ReadLine, or both
-// taking turns as the listing does, must give the lines, matches and failures (number and
-// place) of a plain byte-by-byte reading and a plain matching rule; also when reads fail
-// from some offset on.
+// sequential reader (reading blocks, or looking at tiny windows in place) and the parallel
+// one (one to four workers, tiny parts, overlaps and buffer counts, so that part edges
+// fall on every byte: inside a CR+LF, inside the search text, inside an over-long line, on
+// the end mark), read with NextMatch, ReadLine, or both taking turns as the listing does,
+// must give the lines, matches and failures (number and place) of a plain byte-by-byte
+// reading and a plain matching rule; also when reads fail from some offset on.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -204,6 +204,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CheckTurns(reader, "sequential", matcher, expected, modes[Next(seed) % 3], seed);
     } catch (const Failure& failure) {
       CheckFailedStart(failure, "sequential", reference);
+    }
+  }
+  // The sequential reader looking at windows in place, as of a mapped file: 1 to 256
+  // bytes at a time beyond the unread tail, starting at multiples of 1 to 8.
+  {
+    MemorySource source(file);
+    if (fail_from != std::string::npos) source.FailFrom(fail_from);
+    source.UseWindows(1 + Next(seed) % 256, std::size_t{1} << (Next(seed) % 4));
+    try {
+      GazetteerReader reader(source);
+      CheckTurns(reader, "windows", matcher, expected, modes[Next(seed) % 3], seed);
+    } catch (const Failure& failure) {
+      CheckFailedStart(failure, "windows", reference);
     }
   }
   // The parallel reader, set up by `shape`: 1 to 4 workers, the file in 1 to 64 parts (of

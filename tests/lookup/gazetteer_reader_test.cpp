@@ -47,9 +47,27 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
   return out << "} failure " << outcome.failure << " at " << outcome.failure_place;
 }
 
-Outcome ReadAll(const std::string& bytes, std::size_t block_size) {
+// How the sequential reader gets its bytes: blocks of a size, or windows of a size that
+// start at multiples of an alignment.
+struct Way {
+  std::size_t block = kGazetteerBlockSize;
+  std::size_t window = 0;  // 0: blocks
+  std::size_t alignment = 1;
+};
+
+std::string Describe(const Way& way) {
+  return way.window == 0 ? "block " + std::to_string(way.block)
+                         : "window " + std::to_string(way.window) + " aligned to " +
+                               std::to_string(way.alignment);
+}
+
+const Way kWays[] = {{kGazetteerBlockSize}, {128}, {7}, {1}, {0, 1}, {0, 7, 4}, {0, 300, 64},
+                     {0, 64 * 1024, 4096}};
+
+Outcome ReadAll(const std::string& bytes, const Way& way) {
   MemorySource source(bytes);
-  GazetteerReader reader(source, block_size);
+  if (way.window != 0) source.UseWindows(way.window, way.alignment);
+  GazetteerReader reader(source, way.block);
   Outcome outcome;
   try {
     while (!reader.AtEnd()) outcome.lines.emplace_back(reader.ReadLine());
@@ -106,9 +124,10 @@ Outcome MatchAllParallel(const std::string& bytes, const Shape& shape, const std
   return outcome;
 }
 
-Outcome MatchAll(const std::string& bytes, std::size_t block_size, const std::string& search) {
+Outcome MatchAll(const std::string& bytes, const Way& way, const std::string& search) {
   MemorySource source(bytes);
-  GazetteerReader reader(source, block_size);
+  if (way.window != 0) source.UseWindows(way.window, way.alignment);
+  GazetteerReader reader(source, way.block);
   const Matcher matcher(search);
   Outcome outcome;
   try {
@@ -212,18 +231,19 @@ std::vector<ReaderCase> ReaderCases() {
 
 // Every case through ReadLine and through NextMatch (with a search text that some lines
 // hold, one that none holds and the empty one), with the default blocks, 128-byte blocks
-// and tiny ones.
+// and tiny ones, and through windows of one byte on, at odd and page-like alignments.
 TEST(GazetteerReader, CasesFromRealBytes) {
   for (const auto& c : ReaderCases()) {
-    for (const std::size_t block :
-         {kGazetteerBlockSize, std::size_t{128}, std::size_t{7}, std::size_t{1}}) {
-      SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
-      EXPECT_EQ(ReadAll(c.bytes, block), c.expected);
+    for (const Way& way : kWays) {
+      // Byte-sized windows of the largest cases cost much and show nothing new.
+      if (way.window != 0 && way.window < 8 && c.bytes.size() > 20000) continue;
+      SCOPED_TRACE(std::string(c.name) + ", " + Describe(way));
+      EXPECT_EQ(ReadAll(c.bytes, way), c.expected);
       for (const std::string search : {"bonn", "\x01zz", "", "\n\n", "\nk"}) {
         Outcome expected = c.expected;
         std::erase_if(expected.lines,
                       [&](const std::string& line) { return !LineMatches(line, search); });
-        EXPECT_EQ(MatchAll(c.bytes, block, search), expected) << "search " << search;
+        EXPECT_EQ(MatchAll(c.bytes, way, search), expected) << "search " << search;
       }
     }
   }
@@ -254,8 +274,10 @@ TEST(GazetteerReader, ParallelCasesFromRealBytes) {
 
 TEST(GazetteerReader, SearchTextsNoFileLineHoldsStillCheckEveryLine) {
   for (const std::string search : {"Bonn\r", "\x1a"}) {
-    EXPECT_EQ(MatchAll("Bonn\r\nBonn\x1a", 128, search), Outcome{});
-    EXPECT_EQ(MatchAll("Bonn\r\n" + kTooLong, 128, search), (Outcome{{}, 15, 6}));
+    for (const Way& way : {Way{128}, Way{0, 5, 2}}) {
+      EXPECT_EQ(MatchAll("Bonn\r\nBonn\x1a", way, search), Outcome{});
+      EXPECT_EQ(MatchAll("Bonn\r\n" + kTooLong, way, search), (Outcome{{}, 15, 6}));
+    }
   }
 }
 
@@ -279,9 +301,11 @@ TEST(GazetteerReader, ReadLineAtTheEndIsFailure62) {
 TEST(GazetteerReader, ReadLineAndNextMatchTakeTurns) {
   // The flow reads one line itself whenever a page is full, then goes on matching.
   const std::string bytes = "Bonn\r\nx\r\nBonn 2\r\nBonn 3\r\ny\r\nBonn 4";
-  for (const std::size_t block : {std::size_t{3}, std::size_t{128}}) {
+  for (const Way& way : {Way{3}, Way{128}, Way{0, 3}, Way{0, 9, 4}}) {
+    SCOPED_TRACE(Describe(way));
     MemorySource source(bytes);
-    GazetteerReader reader(source, block);
+    if (way.window != 0) source.UseWindows(way.window, way.alignment);
+    GazetteerReader reader(source, way.block);
     const Matcher matcher("BONN");
     EXPECT_EQ(reader.NextMatch(matcher), "Bonn");
     EXPECT_EQ(reader.ReadLine(), "x");
@@ -401,12 +425,13 @@ TEST(GazetteerReader, AFailingReadShowsWhereTheListingReachesIt) {
     SCOPED_TRACE(c.name);
     Outcome matching = c.expected;
     std::erase_if(matching.lines, [](const std::string& line) { return !LineMatches(line, "o"); });
-    for (const std::size_t block : {std::size_t{128}, std::size_t{7}}) {
+    for (const Way& way : {Way{128}, Way{7}, Way{0, 7, 4}, Way{0, 4096, 4096}}) {
       MemorySource lines(c.bytes);
       lines.FailFrom(c.fail_from);
+      if (way.window != 0) lines.UseWindows(way.window, way.alignment);
       Outcome got;
       try {
-        GazetteerReader reader(lines, block);
+        GazetteerReader reader(lines, way.block);
         try {
           while (!reader.AtEnd()) got.lines.emplace_back(reader.ReadLine());
         } catch (const Failure& failure) {
@@ -416,7 +441,7 @@ TEST(GazetteerReader, AFailingReadShowsWhereTheListingReachesIt) {
       } catch (const Failure& failure) {
         got.failure = failure.number;  // the first block already failed
       }
-      EXPECT_TRUE(same(got, c.expected)) << "sequential, block " << block << ": " << got;
+      EXPECT_TRUE(same(got, c.expected)) << "sequential, " << Describe(way) << ": " << got;
     }
     for (const Shape& shape : shapes) {
       SCOPED_TRACE("part " + std::to_string(shape.part));
@@ -442,7 +467,9 @@ TEST(GazetteerReader, AFailingReadShowsWhereTheListingReachesIt) {
   }
 }
 
-// A file that shrinks while it is read gives the lines read so far and the end.
+// A file that shrinks while it is read gives the lines read so far and the end. Read
+// by blocks, whatever the reads still bring is read; looked at in windows, the data end
+// exactly where the file now ends, though the window still holds (zero) bytes behind it.
 TEST(GazetteerReader, AShrinkingFileGivesTheLinesSoFarAndTheEnd) {
   std::string bytes;
   std::vector<std::string> lines;
@@ -450,30 +477,57 @@ TEST(GazetteerReader, AShrinkingFileGivesTheLinesSoFarAndTheEnd) {
     lines.push_back("Ort " + std::to_string(i));
     bytes += lines.back() + "\r\n";
   }
-  for (const bool parallel : {false, true}) {
-    SCOPED_TRACE(parallel ? "parallel" : "sequential");
-    MemorySource source(bytes, parallel);
+  const std::size_t new_size = bytes.size() / 2 + 3;  // inside a line
+  const std::vector<std::string> left = SplitLines(bytes.substr(0, new_size));
+  enum class Kind { kBlocks, kWindows, kParallel };
+  const struct {
+    Kind kind;
+    std::size_t window;  // for kWindows: the shrink falls in the window being looked at
+  } variants[] = {{Kind::kBlocks, 0},
+                  {Kind::kWindows, 1000},
+                  {Kind::kWindows, 4096},
+                  {Kind::kWindows, 64 * 1024},
+                  {Kind::kParallel, 0}};
+  for (const auto& variant : variants) {
+    SCOPED_TRACE("kind " + std::to_string(static_cast<int>(variant.kind)) + ", window " +
+                 std::to_string(variant.window));
+    MemorySource source(bytes, variant.kind == Kind::kParallel);
+    if (variant.kind == Kind::kWindows) source.UseWindows(variant.window, 64);
     const Matcher matcher("ort");
     std::unique_ptr<ParallelReader> parallel_reader;
     std::unique_ptr<GazetteerReader> sequential_reader;
-    if (parallel) {
+    if (variant.kind == Kind::kParallel) {
       parallel_reader = Parallel(source, matcher, {3, 100, 16, 2});
     } else {
       sequential_reader = std::make_unique<GazetteerReader>(source, 128);
     }
     auto next = [&] {
-      return parallel ? parallel_reader->NextMatch(matcher) : sequential_reader->NextMatch(matcher);
+      return parallel_reader ? parallel_reader->NextMatch(matcher)
+                             : sequential_reader->NextMatch(matcher);
     };
     std::vector<std::string> got;
     got.emplace_back(*next());
-    source.ShrinkTo(bytes.size() / 2 + 3);  // inside a line
-    while (const auto line = next()) got.emplace_back(*line);
-    ASSERT_LE(got.size(), lines.size());
-    ASSERT_GE(got.size(), 2u);
-    // Whole lines in order; only the last may be cut where the file now ends.
-    for (std::size_t i = 0; i + 1 < got.size(); ++i) EXPECT_EQ(got[i], lines[i]);
-    EXPECT_EQ(lines[got.size() - 1].rfind(got.back(), 0), 0u) << got.back();
-    EXPECT_TRUE(parallel ? parallel_reader->AtEnd() : sequential_reader->AtEnd());
+    source.ShrinkTo(new_size);
+    // Every other line read by ReadLine, as the flow does after a full page.
+    for (bool turn = false;; turn = !turn) {
+      if (turn && sequential_reader && !sequential_reader->AtEnd()) {
+        got.emplace_back(sequential_reader->ReadLine());
+      } else if (const auto line = next()) {
+        got.emplace_back(*line);
+      } else {
+        break;
+      }
+    }
+    if (variant.kind == Kind::kWindows) {
+      EXPECT_EQ(got, left);
+    } else {
+      ASSERT_LE(got.size(), lines.size());
+      ASSERT_GE(got.size(), 2u);
+      // Whole lines in order; only the last may be cut where the file now ends.
+      for (std::size_t i = 0; i + 1 < got.size(); ++i) EXPECT_EQ(got[i], lines[i]);
+      EXPECT_EQ(lines[got.size() - 1].rfind(got.back(), 0), 0u) << got.back();
+    }
+    EXPECT_TRUE(parallel_reader ? parallel_reader->AtEnd() : sequential_reader->AtEnd());
   }
 }
 

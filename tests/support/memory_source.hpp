@@ -1,16 +1,27 @@
 // A gazetteer held in memory, for everything above the file access: tests, the fuzz
 // target and the benchmarks. Blocks are copied out as read(2) copies them, and, when asked
-// for, by place as pread(2) does (from any thread); a read can be made to fail from a given
-// offset on, and the bytes can shrink while they are read. The bytes are not owned and must
-// outlive the source.
+// for, by place as pread(2) does (from any thread), or as windows looked at in place, as a
+// mapped file's (in a copy of the bytes of which only the current window may be read: with
+// AddressSanitizer, a look outside it is reported); a read can be made to fail from a given offset
+// on, and the bytes can shrink while they are read. The bytes are not owned and must outlive the
+// source.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
+
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
 
 #include "console/program_exit.hpp"
 #include "lookup/byte_source.hpp"
@@ -19,18 +30,40 @@
 
 namespace mirelka::testing {
 
-class MemorySource : public lookup::ByteSource, public lookup::PositionalSource {
+class MemorySource : public lookup::ByteSource,
+                     public lookup::PositionalSource,
+                     public lookup::WindowSource {
  public:
   explicit MemorySource(std::string_view bytes, bool positional = false)
       : bytes_(bytes), positional_(positional), visible_(bytes.size()) {}
+  ~MemorySource() override {
+    if (copy_) ASAN_UNPOISON_MEMORY_REGION(copy_.get(), bytes_.size());
+  }
+  MemorySource(const MemorySource&) = delete;
+  MemorySource& operator=(const MemorySource&) = delete;
 
   // Reads that reach `offset` get the bytes before it, then fail with `error`.
   void FailFrom(std::size_t offset, int error = EIO) {
     fail_from_ = offset;
     error_ = error;
   }
-  // From now on the source holds only its first `size` bytes.
-  void ShrinkTo(std::size_t size) { visible_ = std::min(size, bytes_.size()); }
+  // From now on the source holds only its first `size` bytes; the window handed out
+  // holds zeros past them.
+  void ShrinkTo(std::size_t size) {
+    visible_ = std::min(size, bytes_.size());
+    if (copy_) {
+      ASAN_UNPOISON_MEMORY_REGION(copy_.get(), bytes_.size());
+      std::memset(copy_.get() + visible_, 0, bytes_.size() - visible_);
+      Expose(window_start_, window_end_);
+    }
+  }
+  // Hands the bytes out as windows from now on: starting at multiples of `alignment`, of
+  // `size` bytes or as many as asked for. After a shrink, a window still holds the bytes
+  // past the new end, as zeros, as a mapped file's pages do.
+  void UseWindows(std::size_t size, std::size_t alignment = 1) {
+    window_size_ = std::max<std::size_t>(size, 1);
+    alignment_ = std::max<std::size_t>(alignment, 1);
+  }
   // The size the source tells, as files of /proc tell 0 whatever they hold.
   void TellSize(std::uint64_t size) { told_size_ = size; }
 
@@ -62,7 +95,43 @@ class MemorySource : public lookup::ByteSource, public lookup::PositionalSource 
     return n;
   }
 
+  lookup::WindowSource* Windows() override { return window_size_ != 0 ? this : nullptr; }
+  Window WindowAt(std::uint64_t from, std::size_t at_least) override {
+    ++windows;
+    const std::size_t limit = std::min(bytes_.size(), fail_from_.value_or(bytes_.size()));
+    const std::size_t start = from / alignment_ * alignment_;
+    const std::size_t want = std::max(start + window_size_, from + at_least);
+    const std::size_t end = std::max<std::size_t>(std::min(want, limit), from + at_least - 1);
+    if (end < from + at_least && fail_from_ && *fail_from_ < visible_) {
+      RaiseFailure(lookup::FailureForErrno(error_),
+                   windows == 1 ? site::kReadFirstBlock : site::kReadNextBlock);
+    }
+    if (!copy_) {
+      copy_.reset(new char[std::max<std::size_t>(bytes_.size(), 1)]);
+      std::memcpy(copy_.get(), bytes_.data(), visible_);
+      std::memset(copy_.get() + visible_, 0, bytes_.size() - visible_);
+      Expose(0, 0);
+    }
+    // Windows only move on: what the last one left behind is closed, what it did not
+    // reach opened.
+    if (start >= window_start_ && end >= window_end_) {
+      ASAN_POISON_MEMORY_REGION(copy_.get() + window_start_,
+                                std::min(start, window_end_) - window_start_);
+      const std::size_t open_from = std::max(start, window_end_);
+      ASAN_UNPOISON_MEMORY_REGION(copy_.get() + open_from, end - open_from);
+    } else {
+      Expose(start, end);
+    }
+    window_start_ = start;
+    window_end_ = end;
+    return {copy_.get() + start, start, end - start};
+  }
+  std::uint64_t ValidEnd(std::uint64_t through) override {
+    return std::min<std::uint64_t>(through, visible_.load());
+  }
+
   int reads = 0;                          // calls of Read so far
+  int windows = 0;                        // calls of WindowAt so far
   std::size_t handed_out = 0;             // bytes handed out by Read so far
   std::atomic<int> positional_reads = 0;  // calls of ReadAt so far
 
@@ -74,6 +143,17 @@ class MemorySource : public lookup::ByteSource, public lookup::PositionalSource 
   std::atomic<std::size_t> visible_;
   std::optional<std::size_t> fail_from_;
   std::optional<std::uint64_t> told_size_;
+  std::size_t window_size_ = 0;  // 0: no windows
+  std::size_t alignment_ = 1;
+  // Only [start, end) of the copy may be read.
+  void Expose(std::size_t start, std::size_t end) {
+    ASAN_POISON_MEMORY_REGION(copy_.get(), bytes_.size());
+    ASAN_UNPOISON_MEMORY_REGION(copy_.get() + start, end - start);
+  }
+
+  std::unique_ptr<char[]> copy_;  // the bytes as the windows show them
+  std::size_t window_start_ = 0;
+  std::size_t window_end_ = 0;
   int error_ = EIO;
 };
 
