@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 #include "console/quiet_thread.hpp"
@@ -19,6 +20,7 @@ std::atomic<std::uintptr_t> g_begin{0};
 std::atomic<std::uintptr_t> g_end{0};
 std::atomic<std::uint64_t> g_file_offset{0};
 std::atomic<std::uint64_t> g_first_fault{kNoFault};
+std::atomic<std::uintptr_t> g_page_size{0};  // set before anything is watched
 struct sigaction g_previous {};
 
 void PassOn(int number, siginfo_t* info, void* context) {
@@ -44,10 +46,12 @@ void OnBusFault(int number, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const std::uintptr_t begin = g_begin.load();
   if (info->si_code == BUS_ADRERR && address >= begin && address < g_end.load()) {
-    static const auto page_size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t page_size = g_page_size.load();
     const std::uintptr_t page = address & ~(page_size - 1);
+    const int saved_errno = errno;  // the interrupted code may be about to read it
     void* zeros = mmap(reinterpret_cast<void*>(page), page_size, PROT_READ,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    errno = saved_errno;
     if (zeros != MAP_FAILED) {
       const std::uint64_t offset = g_file_offset.load() + (page - begin);
       if (offset < g_first_fault.load()) g_first_fault.store(offset);
@@ -58,6 +62,9 @@ void OnBusFault(int number, siginfo_t* info, void* context) {
 }
 
 void TakeSigbus() {
+  if (g_page_size.load() == 0) {
+    g_page_size.store(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)));
+  }
   struct sigaction current {};
   sigaction(SIGBUS, nullptr, &current);
   if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == OnBusFault) return;

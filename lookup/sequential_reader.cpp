@@ -84,16 +84,22 @@ std::size_t SequentialReader::ReadIntoBuffer() {
 std::size_t SequentialReader::NextWindow() {
   const auto pos = static_cast<std::uint64_t>(base_) + pos_;
   const auto end = static_cast<std::uint64_t>(base_) + end_;
-  // A file found shrunk under the window gets no further window: the bytes left in this
-  // one are cut where the next line to be handed out shows where the file ends now.
+  // A file found shrunk under the window gives no further bytes: those left in this
+  // window are cut where the next line to be handed out shows where the file ends now.
   if (windows_->ValidEnd(end) < end) return end_;
-  // The unread tail (at most one unfinished line) and at least one byte more.
-  const WindowSource::Window window = windows_->WindowAt(pos, end_ - pos_ + 1);
-  data_ = window.data;
-  base_ = static_cast<std::int64_t>(window.offset);
-  pos_ = static_cast<std::size_t>(pos - window.offset);
-  const auto read_at = static_cast<std::size_t>(end - window.offset);
-  end_ = std::max(read_at, window.size);
+  std::size_t read_at = end_;
+  if (end_ == window_end_) {
+    // The unread tail (at most one unfinished line) and at least one byte more.
+    const WindowSource::Window window = windows_->WindowAt(pos, end_ - pos_ + 1);
+    data_ = window.data;
+    base_ = static_cast<std::int64_t>(window.offset);
+    pos_ = static_cast<std::size_t>(pos - window.offset);
+    read_at = static_cast<std::size_t>(end - window.offset);
+    window_end_ = std::max(read_at, window.size);
+  }
+  // The window is taken a block at a time, as blocks read would be: each is looked at
+  // for matches, line ends and the end mark while it is in the processor's cache.
+  end_ = std::min(window_end_, read_at + block_size_);
   return read_at;
 }
 

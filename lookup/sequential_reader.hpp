@@ -63,8 +63,9 @@ class SequentialReader {
   // one of them (CutAtMark or Matcher::FindBeforeMark) before it uses end_.
   void ReadBlock(bool defer_mark = false);
   // ReadBlock's two ways: reading a block behind the unread tail into the buffer, or
-  // moving on to the window that holds the tail and what follows. Both return the index
-  // of the first new byte (end_ when there is none).
+  // taking the next block of the window, moving on to the window that holds the tail and
+  // what follows when this one is used up. Both return the index of the first new byte
+  // (end_ when there is none).
   std::size_t ReadIntoBuffer();
   std::size_t NextWindow();
   // Throws Shrank when the bytes before index `through` of the window are no longer all
@@ -108,6 +109,7 @@ class SequentialReader {
   std::int64_t base_ = 0;          // file offset of data_[0] (negative at first in the buffer)
   std::size_t pos_ = 0;            // next unread byte
   std::size_t end_ = 0;            // end of the valid data (an end-of-file mark is cut off)
+  std::size_t window_end_ = 0;     // end of the window's bytes (end_ goes there by blocks)
   std::size_t mark_free_end_ = 0;  // [0, mark_free_end_) is known to hold no end-of-file mark
   bool data_ended_ = false;        // physical end or end-of-file mark met: no further read
   bool lf_pending_ = false;        // pos_ follows a CR whose possible LF is not yet read

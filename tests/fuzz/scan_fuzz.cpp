@@ -207,13 +207,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // The sequential reader looking at windows in place, as of a mapped file: 1 to 256
-  // bytes at a time beyond the unread tail, starting at multiples of 1 to 8.
+  // bytes at a time beyond the unread tail, starting at multiples of 1 to 8, taken in
+  // blocks of 1 to 300 bytes.
   {
     MemorySource source(file);
     if (fail_from != std::string::npos) source.FailFrom(fail_from);
     source.UseWindows(1 + Next(seed) % 256, std::size_t{1} << (Next(seed) % 4));
     try {
-      GazetteerReader reader(source);
+      GazetteerReader reader(source, 1 + Next(seed) % 300);
       CheckTurns(reader, "windows", matcher, expected, modes[Next(seed) % 3], seed);
     } catch (const Failure& failure) {
       CheckFailedStart(failure, "windows", reference);

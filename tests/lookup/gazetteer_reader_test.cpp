@@ -61,8 +61,15 @@ std::string Describe(const Way& way) {
                                std::to_string(way.alignment);
 }
 
-const Way kWays[] = {{kGazetteerBlockSize}, {128}, {7}, {1}, {0, 1}, {0, 7, 4}, {0, 300, 64},
-                     {0, 64 * 1024, 4096}};
+// Windows are taken a block at a time too.
+const Way kWays[] = {{kGazetteerBlockSize},
+                     {128},
+                     {7},
+                     {1},
+                     {kGazetteerBlockSize, 1},
+                     {kGazetteerBlockSize, 7, 4},
+                     {7, 300, 64},
+                     {128, 64 * 1024, 4096}};
 
 Outcome ReadAll(const std::string& bytes, const Way& way) {
   MemorySource source(bytes);
