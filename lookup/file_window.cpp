@@ -18,8 +18,8 @@ std::size_t FileWindow::PageSize() {
 int FileWindow::Map(int fd, std::uint64_t offset, std::size_t size) {
   void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset));
   if (mapped == MAP_FAILED) return errno;
-  // Read from front to back once: the kernel reads ahead further and drops pages sooner.
-  madvise(mapped, size, MADV_SEQUENTIAL);
+  // No MADV_SEQUENTIAL: it would read ahead further but also keep the pages from counting
+  // as used, and a gazetteer searched again should stay in the page cache.
   MappingFaultGuard::Watch(mapped, size, offset);
   if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
   data_ = static_cast<const char*>(mapped);

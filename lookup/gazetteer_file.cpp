@@ -126,8 +126,8 @@ WindowSource* GazetteerFile::Windows() {
     if (regular_ && size_ > 0) {
       MappingFaultGuard::Start();
       mapped_size_ = size_;
-      const auto first =
-          static_cast<std::size_t>(std::min<std::uint64_t>(size_, kGazetteerWindowSize));
+      const auto first = static_cast<std::size_t>(
+          std::min<std::uint64_t>(size_, kGazetteerWindowSize + kGazetteerWindowOverhang));
       if (window_.Map(fd_, 0, first) == 0) mapping_ = Mapping::kMapped;
     }
   }
@@ -135,15 +135,17 @@ WindowSource* GazetteerFile::Windows() {
 }
 
 WindowSource::Window GazetteerFile::WindowAt(std::uint64_t from, std::size_t at_least) {
-  const std::uint64_t page = FileWindow::PageSize();
-  const std::uint64_t start = from / page * page;
-  std::uint64_t end = std::max<std::uint64_t>(start + kGazetteerWindowSize, from + at_least);
+  constexpr std::uint64_t kReach = kGazetteerWindowSize + kGazetteerWindowOverhang;
+  const std::uint64_t start = from / kGazetteerWindowAlignment * kGazetteerWindowAlignment;
+  std::uint64_t end = std::max<std::uint64_t>(start + kReach, from + at_least);
   // Near the end, a look at whether the file has grown since.
   if (end > mapped_size_) {
     if (const auto now = SizeNow(fd_); now && *now > mapped_size_) mapped_size_ = *now;
     end = std::min(end, mapped_size_);
   }
-  if (start != window_.offset() || end != window_.offset() + window_.size()) {
+  const std::uint64_t window_end = window_.offset() + window_.size();
+  // At the end of the data the window may already hold all there is.
+  if (from < window_.offset() || end > window_end) {
     if (const int error = window_.Map(fd_, start, static_cast<std::size_t>(end - start))) {
       RaiseFailure(FailureForErrno(error), site::kReadNextBlock);
     }

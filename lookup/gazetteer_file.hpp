@@ -28,6 +28,17 @@ using WaitReadable = std::function<void(int fd)>;
 // its page table, a look at the size near the end) vanish beside the scan, few enough
 // that the program stays small (the pages of the window count as its memory while mapped).
 inline constexpr std::size_t kGazetteerWindowSize = 4 * 1024 * 1024;
+// Windows start at multiples of 2 MiB, the size of a huge page with 4 KiB pages. The page
+// cache holds a large file in folios of up to that size, and where a window's addresses
+// and file offsets agree modulo 2 MiB (the kernel gives a mapping this large such an
+// address by itself) a fault maps a whole folio at once: a third of the faults, and of the
+// system time, of windows that start anywhere.
+inline constexpr std::uint64_t kGazetteerWindowAlignment = 2 * 1024 * 1024;
+// Each window reaches this far past a multiple of the alignment, further than the unread
+// tail (at most one line) reaches back, so that the next window starts at that multiple:
+// windows overlap by this much, not by 2 MiB.
+inline constexpr std::size_t kGazetteerWindowOverhang = 64 * 1024;
+static_assert(kGazetteerWindowOverhang > kMaxLineLength + 2);
 
 class GazetteerFile final : public ByteSource, public PositionalSource, public WindowSource {
  public:
