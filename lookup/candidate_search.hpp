@@ -100,13 +100,14 @@ inline bool IsCandidate(const Probes& probes, const char* place) {
          (c2 == probes.forms2[0] || c2 == probes.forms2[1]);
 }
 
+// How far ahead the search asks for the bytes it will look at (see Memory above).
+inline constexpr std::uintptr_t kPrefetchDistance = 2048;
+
 // The generic algorithm over a layer `L` with static members kWidth, Mask<kStop>(probes,
 // place) (the candidates among the kWidth places from `place`, with kStop also the places
 // whose byte at offset1 is the stop byte, as a mask) and FirstPlace(mask)
 // (the index of the first candidate in a non-zero mask) and DropFirst(mask, n) (the mask
 // without its first n places).
-inline constexpr std::uintptr_t kPrefetchDistance = 2048;
-
 template <class L, bool kStop = false>
 inline const char* Search(const Probes& probes, const char* first, const char* last) {
   constexpr std::ptrdiff_t kWidth = L::kWidth;

@@ -154,13 +154,32 @@ WindowSource::Window GazetteerFile::WindowAt(std::uint64_t from, std::size_t at_
 }
 
 std::uint64_t GazetteerFile::ValidEnd(std::uint64_t through) {
+  if (through == 0) return 0;
   const std::uint64_t page = FileWindow::PageSize();
+  // A file cut short loses its pages past the new end from every mapping before the page
+  // that holds the new end is cleared to zeros behind it. So when the page after the one
+  // holding `through - 1` is still there, so was all up to `through` while it was read:
+  // touching that page (which faults if it has gone) tells. Past the window, the size does.
+  const std::uint64_t next_page = ((through - 1) / page + 1) * page;
+  const std::uint64_t window_end = window_.offset() + window_.size();
+  const bool probed = next_page >= window_.offset() && next_page < window_end;
+  if (probed) {
+    [[maybe_unused]] const char touched =
+        *static_cast<const volatile char*>(window_.data() + (next_page - window_.offset()));
+  }
   const std::uint64_t fault = MappingFaultGuard::FirstFault();
-  // Without a fault, the bytes can only have changed to zeros within the page that holds
-  // the file's new end, and without a fault that is the last page mapped.
-  if (fault == kNoFault && through <= (mapped_size_ - 1) / page * page) return through;
+  if (fault == kNoFault && probed) return through;
+  const std::optional<std::uint64_t> now = SizeNow(fd_);
+  if (fault != kNoFault && (!now || *now > fault)) {
+    // The page went although the file still reaches it: the system could not read it (a
+    // disk error), which is a read failure as a failing read would be.
+    char byte = 0;
+    int error = 0;
+    ReadAt(&byte, 1, fault, error);
+    if (error != 0) RaiseFailure(FailureForErrno(error), site::kReadNextBlock);
+  }
   std::uint64_t valid = std::min(through, fault);
-  if (const auto now = SizeNow(fd_)) valid = std::min(valid, *now);
+  if (now) valid = std::min(valid, *now);
   return valid;
 }
 

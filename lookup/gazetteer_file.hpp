@@ -30,7 +30,7 @@ using WaitReadable = std::function<void(int fd)>;
 inline constexpr std::size_t kGazetteerWindowSize = 4 * 1024 * 1024;
 // Windows start at multiples of 2 MiB, the size of a huge page with 4 KiB pages. The page
 // cache holds a large file in folios of up to that size, and where a window's addresses
-// and file offsets agree modulo 2 MiB (the kernel gives a mapping this large such an
+// and file offsets agree modulo 2 MiB (the kernel may give a mapping this large such an
 // address by itself) a fault maps a whole folio at once: a third of the faults, and of the
 // system time, of windows that start anywhere.
 inline constexpr std::uint64_t kGazetteerWindowAlignment = 2 * 1024 * 1024;

@@ -21,19 +21,14 @@ std::atomic<std::uintptr_t> g_end{0};
 std::atomic<std::uint64_t> g_file_offset{0};
 std::atomic<std::uint64_t> g_first_fault{kNoFault};
 std::atomic<std::uintptr_t> g_page_size{0};  // set before anything is watched
+std::atomic<bool> g_passing_on{false};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
+              std::atomic<std::uintptr_t>::is_always_lock_free);
 struct sigaction g_previous {};
 
-void PassOn(int number, siginfo_t* info, void* context) {
-  if ((g_previous.sa_flags & SA_SIGINFO) != 0) {
-    g_previous.sa_sigaction(number, info, context);
-    return;
-  }
-  if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
-    g_previous.sa_handler(number);
-    return;
-  }
-  // No handler before ours: the process ends by the signal. It is delivered once this
-  // handler returns; a fault that is not delivered happens again at the same instruction.
+// Ends the process by the signal: it is delivered once the handler returns, and a fault
+// that is not delivered happens again at the same instruction.
+void EndBy(int number) {
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -41,15 +36,33 @@ void PassOn(int number, siginfo_t* info, void* context) {
   raise(number);
 }
 
+void PassOn(int number, siginfo_t* info, void* context) {
+  // A handler taken over from that hands the signal back to this one would go round for
+  // ever: the second time round, the signal ends the process.
+  if (g_passing_on.exchange(true)) {
+    EndBy(number);
+    return;
+  }
+  if ((g_previous.sa_flags & SA_SIGINFO) != 0) {
+    g_previous.sa_sigaction(number, info, context);
+  } else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
+    g_previous.sa_handler(number);
+  } else {
+    EndBy(number);  // no handler before this one
+  }
+  g_passing_on.store(false);
+}
+
 // Only async-signal-safe calls: mmap (a plain system call), sigaction, raise.
 void OnBusFault(int number, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const std::uintptr_t begin = g_begin.load();
   if (info->si_code == BUS_ADRERR && address >= begin && address < g_end.load()) {
-    const std::uintptr_t page_size = g_page_size.load();
-    const std::uintptr_t page = address & ~(page_size - 1);
+    const std::uintptr_t page = address & ~(g_page_size.load() - 1);
+    // The file has lost every page from here on (or could not read this one), so the rest
+    // of the range becomes zeros at once: one fault, and no fault that could come again.
     const int saved_errno = errno;  // the interrupted code may be about to read it
-    void* zeros = mmap(reinterpret_cast<void*>(page), page_size, PROT_READ,
+    void* zeros = mmap(reinterpret_cast<void*>(page), g_end.load() - page, PROT_READ,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     errno = saved_errno;
     if (zeros != MAP_FAILED) {

@@ -1,9 +1,10 @@
 // Reading a file through a mapping while someone shrinks the file: a page past the file's
-// new end raises SIGBUS when touched. The guard catches those faults inside the one range
-// it watches, puts a page of zeros where the vanished page was and notes the file offset,
-// so the reader goes on and learns at its next check that the file has shrunk. Any other
-// SIGBUS goes on to the handler that was there before, or ends the process as it would
-// have without the guard.
+// new end raises SIGBUS when touched (so does a page the system cannot read). The guard
+// catches those faults inside the one range it watches, puts zeros in place of that page
+// and the rest of the range, and notes the file offset, so the reader goes on and learns
+// at its next check what has happened. Any other SIGBUS goes on to the handler that was
+// there before, or ends the process as it would have without the guard. One file is
+// watched at a time.
 #pragma once
 
 #include <cstddef>

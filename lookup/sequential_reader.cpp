@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -95,6 +96,7 @@ std::size_t SequentialReader::NextWindow() {
     base_ = static_cast<std::int64_t>(window.offset);
     pos_ = static_cast<std::size_t>(pos - window.offset);
     read_at = static_cast<std::size_t>(end - window.offset);
+    assert(window.size >= read_at);  // a window holds at least the bytes handed out before
     window_end_ = std::max(read_at, window.size);
   }
   // The window is taken a block at a time, as blocks read would be: each is looked at
@@ -120,6 +122,9 @@ void SequentialReader::EndAt(std::uint64_t valid_end) {
   end_ = std::max(at, pos_);
   mark_free_end_ = std::min(mark_free_end_, end_);
   data_ended_ = true;
+  // A pending LF belongs to a line end at end_, which is no more; one noted for a tail
+  // that pos_ had not yet moved to would eat a real LF at pos_.
+  lf_pending_ = false;
 }
 
 void SequentialReader::CutAtMark(std::size_t from) {

@@ -162,7 +162,7 @@ TEST_F(TerminalEndToEnd, ContinueAndResizeAtAKeyWaitRepaint) {
 
 TEST_F(TerminalEndToEnd, CrashGivesTheTerminalBack) {
   // SIGUSR1 stands for the signals that end a process without being faults.
-  for (const int number : {SIGSEGV, SIGABRT, SIGUSR1}) {
+  for (const int number : {SIGSEGV, SIGBUS, SIGABRT, SIGUSR1}) {
     SCOPED_TRACE(number);
     PtyProcess program(Options());
     ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET"));

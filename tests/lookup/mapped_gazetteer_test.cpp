@@ -20,7 +20,8 @@
 namespace mirelka::lookup {
 namespace {
 
-constexpr std::size_t kLineSize = 64;
+// No power of two: lines straddle every block, page and window edge.
+constexpr std::size_t kLineSize = 61;
 
 // Runs each test in a fresh directory, since the file is found by its bare name.
 class MappedGazetteerTest : public ::testing::Test {
@@ -80,8 +81,9 @@ TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
     EXPECT_EQ(got, expected);
     EXPECT_GE(got.size(), 3u);
   }
-  // An over-long line right behind the first window's edge is failure 15 at its place.
-  const std::uint64_t place = kGazetteerWindowSize / kLineSize * kLineSize;
+  // An over-long line across the first window's end is failure 15 at its place.
+  const std::uint64_t place =
+      (kGazetteerWindowSize + kGazetteerWindowOverhang - 4096) / kLineSize * kLineSize;
   const std::string before = testing::ReadWholeFile(kGazetteerName).substr(0, place);
   dir_.WriteFile(kGazetteerName, before + std::string(kMaxLineLength + 1, 'x'));
   GazetteerFile file;
