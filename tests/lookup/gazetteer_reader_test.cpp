@@ -538,6 +538,52 @@ TEST(GazetteerReader, AShrinkingFileGivesTheLinesSoFarAndTheEnd) {
   }
 }
 
+// Looked at in windows, a file cut at any byte after any number of matches: the matches
+// before the cut as they were, then exactly the lines of the bytes left that start where
+// the reader stood (the last one cut short), whatever the window and block edges.
+TEST(GazetteerReader, WindowsOfAFileCutAnywhereEndWhereItEnds) {
+  const std::string bytes = "Ort 1\r\nOrt 22\r\r\nOrt\n333\rOrt 4444\r\nOrt 5\r\n\nOrt 6\r\nOrt 7";
+  // The lines of `data` that start at or after `from`, as the reader splits them.
+  auto lines_from = [](const std::string& data, std::uint64_t from) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < data.size()) {
+      const std::size_t cr = data.find('\r', start);
+      if (start >= from) lines.push_back(data.substr(start, cr - start));
+      if (cr == std::string::npos) break;
+      start = cr + 1 + (data.compare(cr + 1, 1, "\n") == 0 ? 1 : 0);
+    }
+    return lines;
+  };
+  const Matcher matcher("ort");
+  auto matching = [&](std::vector<std::string> lines) {
+    std::erase_if(lines, [&](const std::string& line) { return !matcher.Matches(line); });
+    return lines;
+  };
+  const std::vector<std::string> all = matching(lines_from(bytes, 0));
+  for (const Way& way : {Way{3, 5, 2}, Way{16, 9, 8}, Way{kGazetteerBlockSize, 64, 64}}) {
+    for (std::size_t before = 0; before <= all.size(); ++before) {
+      for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        SCOPED_TRACE(Describe(way) + ", cut at " + std::to_string(cut) + " after " +
+                     std::to_string(before));
+        MemorySource source(bytes);
+        source.UseWindows(way.window, way.alignment);
+        GazetteerReader reader(source, way.block);
+        std::vector<std::string> got;
+        while (got.size() < before) got.emplace_back(*reader.NextMatch(matcher));
+        const std::uint64_t stood = reader.Position();
+        source.ShrinkTo(cut);
+        while (const auto line = reader.NextMatch(matcher)) got.emplace_back(*line);
+        std::vector<std::string> expected(all.begin(), all.begin() + static_cast<long>(before));
+        for (std::string& line : matching(lines_from(bytes.substr(0, cut), stood))) {
+          expected.push_back(std::move(line));
+        }
+        ASSERT_EQ(got, expected);
+      }
+    }
+  }
+}
+
 // The threads of this process, by their ids.
 std::vector<std::string> Threads() {
   std::vector<std::string> ids;
