@@ -26,6 +26,7 @@ class FileWindow {
   const char* data() const { return data_; }
   std::uint64_t offset() const { return offset_; }
   std::size_t size() const { return size_; }
+  std::uint64_t end() const { return offset_ + size_; }  // the file offset after the window
 
  private:
   const char* data_ = nullptr;

@@ -143,9 +143,8 @@ WindowSource::Window GazetteerFile::WindowAt(std::uint64_t from, std::size_t at_
     if (const auto now = SizeNow(fd_); now && *now > mapped_size_) mapped_size_ = *now;
     end = std::min(end, mapped_size_);
   }
-  const std::uint64_t window_end = window_.offset() + window_.size();
   // At the end of the data the window may already hold all there is.
-  if (from < window_.offset() || end > window_end) {
+  if (from < window_.offset() || end > window_.end()) {
     if (const int error = window_.Map(fd_, start, static_cast<std::size_t>(end - start))) {
       RaiseFailure(FailureForErrno(error), site::kReadNextBlock);
     }
@@ -161,8 +160,7 @@ std::uint64_t GazetteerFile::ValidEnd(std::uint64_t through) {
   // holding `through - 1` is still there, so was all up to `through` while it was read:
   // touching that page (which faults if it has gone) tells. Past the window, the size does.
   const std::uint64_t next_page = ((through - 1) / page + 1) * page;
-  const std::uint64_t window_end = window_.offset() + window_.size();
-  const bool probed = next_page >= window_.offset() && next_page < window_end;
+  const bool probed = next_page >= window_.offset() && next_page < window_.end();
   if (probed) {
     [[maybe_unused]] const char touched =
         *static_cast<const volatile char*>(window_.data() + (next_page - window_.offset()));

@@ -156,18 +156,13 @@ TEST_F(MappedGazetteerTest, AFileThatGrowsIsReadToItsNewEnd) {
 }
 
 // A file that cannot be mapped (one of /proc, which tells the size 0) is read by blocks.
-TEST(MappedGazetteer, FilesThatTellNoSizeAreReadInstead) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  const testing::TempDir dir;
-  std::filesystem::current_path(dir.path());
+TEST_F(MappedGazetteerTest, FilesThatTellNoSizeAreReadInstead) {
   std::filesystem::create_symlink("/proc/self/status", kGazetteerName);
-  {
-    GazetteerFile file;
-    EXPECT_EQ(file.Windows(), nullptr);
-    GazetteerReader reader(file, Matcher("name:"), ScanOptions{});
-    EXPECT_TRUE(reader.NextMatch(Matcher("name:")).has_value());
-  }
-  std::filesystem::current_path(previous);
+  GazetteerFile file;
+  EXPECT_EQ(file.Windows(), nullptr);
+  const Matcher matcher("name:");
+  GazetteerReader reader(file, matcher, ScanOptions{});
+  EXPECT_TRUE(reader.NextMatch(matcher).has_value());
 }
 
 // A page of a one-page file that vanishes when the file is cut to nothing: touching it
