@@ -7,6 +7,7 @@
 #include "console/console.hpp"
 #include "lookup/plain_lookup.hpp"
 #include "lookup/program_run.hpp"
+#include "lookup/scan/gazetteer_opener.hpp"
 #include "lookup/usage.hpp"
 #include "sound/tone_player.hpp"
 #include "terminal/locale_encoding.hpp"
@@ -18,21 +19,21 @@ int main(int argc, char** argv) {
   using namespace mirelka;
   if (const std::optional<lookup::Information> asked = lookup::RequestedInformation(argc, argv)) {
     return lookup::ShowInformation(*asked, MIRELKA_VERSION, STDOUT_FILENO, STDERR_FILENO,
-                                   console::LocaleIsUtf8());
+                                   terminal::LocaleIsUtf8());
   }
   // The screen needs a terminal to be seen on; anywhere else the matches are plain lines,
   // and the terminal (if there is one on the input) is left alone.
   if (isatty(STDOUT_FILENO) != 1) {
-    console::OpenMissingStandardStreams();
+    terminal::OpenMissingStandardStreams();
     lookup::PlainStreams streams;
-    streams.utf8 = console::LocaleIsUtf8();
-    return lookup::RunPlainLookup(argc, argv, lookup::RealGazetteer(), streams);
+    streams.utf8 = terminal::LocaleIsUtf8();
+    return lookup::RunPlainLookup(argc, argv, scan::RealGazetteer(), streams);
   }
 
   // The terminal installs its signal handlers before raw mode and gives everything back
   // in its destructor; the player's thread is stopped by its own.
-  const auto terminal = console::Terminal::Open();
-  console::TonePlayer tones(console::OpenDefaultToneSink());
+  const auto terminal = terminal::Terminal::Open();
+  sound::TonePlayer tones(sound::OpenDefaultToneSink());
   console::Console console(*terminal, tones);
   console.screen().PlaceStartCursor(terminal->StartRow(), terminal->StartColumn());
 
@@ -40,11 +41,11 @@ int main(int argc, char** argv) {
   {
     // The terminal is given back with the last screen on display. No signal handler cuts
     // into it; a signal sent meanwhile is taken right after, with its default action.
-    const console::SignalWatch::HoldSignals held;
+    const terminal::SignalWatch::HoldSignals held;
     terminal->Finish();
   }
   // A break signal from outside ended the run or came while it ended: with the terminal
   // back, the program ends by that signal, so that whoever sent it sees it worked.
-  console::SignalWatch::EndByReceivedBreakSignal();
+  terminal::SignalWatch::EndByReceivedBreakSignal();
   return status;
 }

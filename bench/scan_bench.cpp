@@ -8,15 +8,15 @@
 #include <string>
 
 #include "bench/make_gazetteer.hpp"
-#include "lookup/gazetteer_reader.hpp"
-#include "lookup/matching.hpp"
-#include "lookup/parallel_reader.hpp"
+#include "lookup/scan/gazetteer_reader.hpp"
+#include "lookup/scan/matching.hpp"
+#include "lookup/scan/parallel_reader.hpp"
 #include "tests/support/memory_source.hpp"
 
 namespace {
 
-using mirelka::lookup::GazetteerReader;
-using mirelka::lookup::Matcher;
+using mirelka::scan::GazetteerReader;
+using mirelka::scan::Matcher;
 
 const std::string& Gazetteer() {
   static const std::string bytes = [] {
@@ -62,7 +62,7 @@ void ScanReadLine(benchmark::State& state) {
 // The copy alone: the floor for any scan that reads blocks.
 void CopyOnly(benchmark::State& state) {
   const std::string& bytes = Gazetteer();
-  std::string block(mirelka::lookup::kGazetteerBlockSize, '\0');
+  std::string block(mirelka::scan::kGazetteerBlockSize, '\0');
   for (auto _ : state) {
     MemorySource source(bytes);
     while (source.Read(block.data(), block.size()) != 0) benchmark::ClobberMemory();
@@ -94,8 +94,8 @@ void ScanParallel(benchmark::State& state) {
   const auto threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
     MemorySource source(bytes, true);
-    mirelka::lookup::ParallelReader reader(source, bytes.size(), matcher, threads,
-                                           mirelka::lookup::ScanOptions{});
+    mirelka::scan::ParallelReader reader(source, bytes.size(), matcher, threads,
+                                         mirelka::scan::ScanOptions{});
     std::size_t matches = 0;
     while (reader.NextMatch(matcher)) ++matches;
     benchmark::DoNotOptimize(matches);

@@ -3,22 +3,22 @@
 // program's command line; MIRELKA_THREADS as for the program).
 #include <cstdio>
 
-#include "console/program_exit.hpp"
+#include "failure/failure.hpp"
 #include "lookup/command_line.hpp"
-#include "lookup/gazetteer_file.hpp"
-#include "lookup/gazetteer_reader.hpp"
-#include "lookup/matching.hpp"
+#include "lookup/scan/gazetteer_file.hpp"
+#include "lookup/scan/gazetteer_reader.hpp"
+#include "lookup/scan/matching.hpp"
 
 int main(int argc, char** argv) {
-  using namespace mirelka::lookup;
+  using namespace mirelka;
   try {
-    const Matcher matcher(CommandLineText(argc, argv));
-    GazetteerFile file;
-    GazetteerReader reader(file, matcher, ScanOptionsFromEnvironment());
+    const scan::Matcher matcher(lookup::CommandLineText(argc, argv));
+    scan::GazetteerFile file;
+    scan::GazetteerReader reader(file, matcher, scan::ScanOptionsFromEnvironment());
     long long matches = 0;
     while (reader.NextMatch(matcher)) ++matches;
     std::printf("%lld\n", matches);
-  } catch (const mirelka::Failure& failure) {
+  } catch (const mirelka::failure::Failure& failure) {
     std::fprintf(stderr, "Error %d\n", failure.number);
     return 1;
   }

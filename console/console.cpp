@@ -3,6 +3,7 @@
 
 #include "console/program_exit.hpp"
 #include "console/tone.hpp"
+#include "failure/catalogue.hpp"
 
 namespace mirelka::console {
 
@@ -24,14 +25,14 @@ void Console::ClearScreen() { screen_.ClearScreen(); }
 
 void Console::SetColours(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    RaiseFailure(kFailureArgument, site::kSetColours);
+    failure::RaiseFailure(failure::kArgument, failure::site::kSetColours);
   }
   screen_.SetAttribute(ColoursToAttribute(foreground, background));
 }
 
 void Console::MoveCursor(int row, int column) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) {
-    RaiseFailure(kFailureArgument, site::kMoveCursor);
+    failure::RaiseFailure(failure::kArgument, failure::site::kMoveCursor);
   }
   screen_.MoveCursor(row, column);
 }
@@ -51,14 +52,14 @@ void Console::QueueBells(int count) {
 
 void Console::PlayTone(int frequency, double ticks) {
   if (!(ticks >= 0.0 && ticks <= kMaxToneTicks)) {
-    RaiseFailure(kFailureArgument, site::kPlayToneLength);
+    failure::RaiseFailure(failure::kArgument, failure::site::kPlayToneLength);
   }
   if (ticks == 0.0) {
     tones_.Silence();
     return;
   }
   if (frequency < kMinToneHz || frequency > kMaxToneHz) {
-    RaiseFailure(kFailureArgument, site::kPlayToneFrequency);
+    failure::RaiseFailure(failure::kArgument, failure::site::kPlayToneFrequency);
   }
   WaitForRoom();
   tones_.Play(MakeTone(frequency, ticks));
@@ -93,7 +94,7 @@ void Console::BreakTest() {
 void Console::TakeBreak() {
   break_pending_ = false;
   keys_.clear();
-  EndProgramOnBreak();
+  console::EndProgramOnBreak();
 }
 
 void Console::WaitReadable(int fd) {
@@ -120,7 +121,7 @@ Key Console::WaitKey() {
       return key;
     }
     // With the key input over no key can come: end quietly, as on a break.
-    if (input_ended_) EndProgram();
+    if (input_ended_) console::EndProgram();
     Present();
     TakeNews(device_.WaitInput(keys_));
   }

@@ -12,7 +12,7 @@ struct Key {
 };
 
 // PC scan codes of the keys that have no character.
-namespace scan {
+namespace scan_code {
 inline constexpr std::uint8_t kF1 = 0x3B;  // F1..F10 are 0x3B..0x44
 inline constexpr std::uint8_t kF10 = 0x44;
 inline constexpr std::uint8_t kHome = 0x47;
@@ -25,6 +25,6 @@ inline constexpr std::uint8_t kDown = 0x50;
 inline constexpr std::uint8_t kPageDown = 0x51;
 inline constexpr std::uint8_t kInsert = 0x52;
 inline constexpr std::uint8_t kDelete = 0x53;
-}  // namespace scan
+}  // namespace scan_code
 
 }  // namespace mirelka::console

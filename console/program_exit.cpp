@@ -1,14 +1,10 @@
-// Raising the normal end and the failure report.
+// Raising the normal end.
 #include "console/program_exit.hpp"
 
-namespace mirelka {
+namespace mirelka::console {
 
-void RaiseFailure(int number, FailurePosition position) {
-  throw Failure{number, number >= kFirstPositionlessFailure ? FailurePosition{0} : position};
-}
+void EndProgram() { throw console::ProgramEnd{}; }
 
-void EndProgram() { throw ProgramEnd{}; }
+void EndProgramOnBreak() { throw console::ProgramEnd{true}; }
 
-void EndProgramOnBreak() { throw ProgramEnd{true}; }
-
-}  // namespace mirelka
+}  // namespace mirelka::console

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "console/cp437.hpp"
-#include "console/program_exit.hpp"
-#include "lookup/failure_sites.hpp"
-#include "lookup/gazetteer_reader.hpp"
+#include "failure/catalogue.hpp"
+#include "failure/failure.hpp"
+#include "format/gazetteer_format.hpp"
 
 namespace mirelka::lookup {
 
@@ -41,7 +41,8 @@ std::string CommandLineText(int argc, const char* const* argv) {
   tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
   // Every text of the program is at most as long as a gazetteer line may be; searching
   // with a longer one would quietly find nothing.
-  if (tail.size() > kMaxLineLength) RaiseFailure(kFailureTooLong, site::kSearchTextTooLong);
+  if (tail.size() > format::kMaxLineLength)
+    failure::RaiseFailure(failure::kTooLong, failure::site::kSearchTextTooLong);
   return tail;
 }
 

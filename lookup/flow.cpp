@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "console/program_exit.hpp"
-#include "lookup/failure_sites.hpp"
-#include "lookup/gazetteer_file.hpp"
-#include "lookup/matching.hpp"
+#include "failure/catalogue.hpp"
 #include "lookup/prompt.hpp"
+#include "lookup/scan/gazetteer_reader.hpp"
+#include "lookup/scan/matching.hpp"
 #include "lookup/screens.hpp"
 #include "lookup/window.hpp"
 
@@ -23,9 +23,9 @@ constexpr std::int16_t kPageStartRow = 2;
 constexpr std::int16_t kLastListRow = 20;
 
 // Counters are 16-bit and every increment is checked: going past 32767 is failure 6.
-void Increment(std::int16_t& counter, FailurePosition position) {
+void Increment(std::int16_t& counter, failure::Position position) {
   if (counter == std::numeric_limits<std::int16_t>::max()) {
-    RaiseFailure(kFailureOverflow, position);
+    failure::RaiseFailure(failure::kOverflow, position);
   }
   ++counter;
 }
@@ -33,15 +33,15 @@ void Increment(std::int16_t& counter, FailurePosition position) {
 // Scans the gazetteer once from its first line to its end and lists every matching line
 // in pages of 19; returns the number of matches. The file is closed on return.
 std::int16_t ListMatches(console::Console& console, const std::string& search_text,
-                         const GazetteerOpener& open_gazetteer) {
+                         const scan::GazetteerOpener& open_gazetteer) {
   std::int16_t match_count = 0;
   std::int16_t list_row = kPageStartRow;
   // Opening and the first read may take a while (a slow disk, a pipe): show the listing
   // screen first.
   console.Present();
-  const std::unique_ptr<ByteSource> file = open_gazetteer();
-  const Matcher matcher(search_text);
-  GazetteerReader reader(*file, matcher, ScanOptionsFromEnvironment());
+  const std::unique_ptr<scan::ByteSource> file = open_gazetteer();
+  const scan::Matcher matcher(search_text);
+  scan::GazetteerReader reader(*file, matcher, scan::ScanOptionsFromEnvironment());
   // A long stretch without a match is a pause too: let the screen show meanwhile.
   reader.SetBlockHook([&console] { console.PresentIfDue(); });
 
@@ -61,33 +61,23 @@ std::int16_t ListMatches(console::Console& console, const std::string& search_te
       if (!match) break;
       line = *match;
     }
-    Increment(match_count, site::kMatchCount);
+    Increment(match_count, failure::site::kMatchCount);
     ListLine(console, line);
-    Increment(list_row, site::kListRow);
+    Increment(list_row, failure::site::kListRow);
   }
   return match_count;
 }
 
 }  // namespace
 
-GazetteerOpener RealGazetteer() {
-  return [] { return std::make_unique<GazetteerFile>(); };
-}
-
-GazetteerOpener RealGazetteer(console::Console& console) {
-  return [&console] {
-    return std::make_unique<GazetteerFile>([&console](int fd) { console.WaitReadable(fd); });
-  };
-}
-
 void RunLookup(console::Console& console, const std::string& command_line_text,
-               const GazetteerOpener& open_gazetteer) {
+               const scan::GazetteerOpener& open_gazetteer) {
   WindowStack windows;
   windows.ResetWindows();
 
   // The command line's text is folded here; typed text stays as typed (the match folds
   // both sides anyway).
-  std::string search_text = FoldCase(command_line_text);
+  std::string search_text = scan::FoldCase(command_line_text);
   if (search_text.empty()) search_text = AskSearchText(console, windows);
 
   // Nothing typed at the prompt: no search, the file is never opened, zero matches.
@@ -97,7 +87,7 @@ void RunLookup(console::Console& console, const std::string& command_line_text,
     match_count = ListMatches(console, search_text, open_gazetteer);
   }
   SummaryLine(console, match_count);
-  EndProgram();
+  console::EndProgram();
 }
 
 }  // namespace mirelka::lookup

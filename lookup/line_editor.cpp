@@ -21,7 +21,7 @@ constexpr char kQuote = '"';
 constexpr char kComma = ',';
 
 bool ErasesOne(const console::Key& key) {
-  return key.code == kBackspace || (key.code == 0 && key.scan == console::scan::kLeft);
+  return key.code == kBackspace || (key.code == 0 && key.scan == console::scan_code::kLeft);
 }
 
 // The cell one step back from the cursor: from column 1 to column 80 of the row above,

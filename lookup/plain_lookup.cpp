@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "console/program_exit.hpp"
 #include "console/write_all.hpp"
+#include "failure/catalogue.hpp"
+#include "failure/failure.hpp"
 #include "lookup/command_line.hpp"
-#include "lookup/failure_reasons.hpp"
-#include "lookup/failure_sites.hpp"
-#include "lookup/gazetteer_reader.hpp"
-#include "lookup/matching.hpp"
+#include "lookup/failure_report.hpp"
+#include "lookup/scan/gazetteer_reader.hpp"
+#include "lookup/scan/matching.hpp"
 #include "lookup/text_output.hpp"
 
 namespace mirelka::lookup {
@@ -26,11 +26,11 @@ constexpr std::string_view kNoSearchText =
 // Every matching line, in file order. There is no count to show here, so the screen's
 // 16-bit count of matches (failure 6 at the 32768th) does not limit a script: a world
 // gazetteer has far more lines with an "e".
-void ListMatches(const std::string& search_text, const GazetteerOpener& open_gazetteer,
+void ListMatches(const std::string& search_text, const scan::GazetteerOpener& open_gazetteer,
                  TextOutput& out) {
-  const std::unique_ptr<ByteSource> file = open_gazetteer();
-  const Matcher matcher(search_text);
-  GazetteerReader reader(*file, matcher, ScanOptionsFromEnvironment());
+  const std::unique_ptr<scan::ByteSource> file = open_gazetteer();
+  const scan::Matcher matcher(search_text);
+  scan::GazetteerReader reader(*file, matcher, scan::ScanOptionsFromEnvironment());
   while (const std::optional<std::string_view> line = reader.NextMatch(matcher)) {
     out.WriteLine(*line);
   }
@@ -38,12 +38,12 @@ void ListMatches(const std::string& search_text, const GazetteerOpener& open_gaz
 
 }  // namespace
 
-int RunPlainLookup(int argc, const char* const* argv, const GazetteerOpener& open_gazetteer,
+int RunPlainLookup(int argc, const char* const* argv, const scan::GazetteerOpener& open_gazetteer,
                    const PlainStreams& streams) {
   TextOutput out(streams.output, streams.utf8);
   try {
     try {
-      const std::string search_text = FoldCase(CommandLineText(argc, argv));
+      const std::string search_text = scan::FoldCase(CommandLineText(argc, argv));
       if (search_text.empty()) {
         console::WriteAll(streams.error, kNoSearchText);
         return kUsageStatus;
@@ -51,14 +51,14 @@ int RunPlainLookup(int argc, const char* const* argv, const GazetteerOpener& ope
       ListMatches(search_text, open_gazetteer, out);
       out.Flush();
     } catch (const std::bad_alloc&) {
-      RaiseFailure(kFailureMemory, site::kOutOfMemory);
+      failure::RaiseFailure(failure::kMemory, failure::site::kOutOfMemory);
     }
-  } catch (const Failure& failure) {
+  } catch (const failure::Failure& failure) {
     // The lines found before the failure are kept; a failing output is not tried again.
-    if (failure.position != site::kWritePlainOutput) {
+    if (failure.position != failure::site::kWritePlainOutput) {
       try {
         out.Flush();
-      } catch (const Failure&) {
+      } catch (const failure::Failure&) {
       }
     }
     console::WriteAll(streams.error, FailureLine(failure));

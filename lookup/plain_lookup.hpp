@@ -3,7 +3,7 @@
 // error. No keys, no tones, no terminal changes.
 #pragma once
 
-#include "lookup/flow.hpp"
+#include "lookup/scan/gazetteer_opener.hpp"
 
 namespace mirelka::lookup {
 
@@ -20,7 +20,7 @@ struct PlainStreams {
 // listing's indent, decoded from code page 437, each ended by a line feed. Returns the
 // exit status: 0, the failure number after a failure (reported on the error stream), or
 // kUsageStatus without a search text.
-int RunPlainLookup(int argc, const char* const* argv, const GazetteerOpener& open_gazetteer,
+int RunPlainLookup(int argc, const char* const* argv, const scan::GazetteerOpener& open_gazetteer,
                    const PlainStreams& streams);
 
 }  // namespace mirelka::lookup

@@ -7,11 +7,12 @@
 #include "console/colours.hpp"
 #include "console/console.hpp"
 #include "console/program_exit.hpp"
+#include "failure/catalogue.hpp"
 #include "lookup/command_line.hpp"
 #include "lookup/environment_settings.hpp"
-#include "lookup/failure_reasons.hpp"
-#include "lookup/failure_sites.hpp"
+#include "lookup/failure_report.hpp"
 #include "lookup/flow.hpp"
+#include "lookup/scan/gazetteer_opener.hpp"
 #include "lookup/screen_texts.hpp"
 
 namespace mirelka::lookup {
@@ -23,7 +24,7 @@ constexpr int kReportBackground = console::colour::kBlack;
 
 // The one-line failure report below the cursor: "Error 53 at pgm-ctr: 4609". It is
 // written without the break test, so a break pressed now cannot swallow it.
-void WriteFailureReport(console::Console& console, const Failure& failure) {
+void WriteFailureReport(console::Console& console, const failure::Failure& failure) {
   console.DrainTones();
   console::Screen& screen = console.screen();
   screen.SetAttribute(console::ColoursToAttribute(kReportForeground, kReportBackground));
@@ -36,7 +37,8 @@ void WriteFailureReport(console::Console& console, const Failure& failure) {
   // All program variables start empty; a break pressed during start-up ends the program
   // here.
   console.BreakTest();
-  RunLookup(console, CommandLineText(argc, argv), RealGazetteer(console));
+  RunLookup(console, CommandLineText(argc, argv),
+            scan::RealGazetteer([&console](int fd) { console.WaitReadable(fd); }));
 }
 
 }  // namespace
@@ -51,12 +53,12 @@ int RunProgram(console::Console& console, int argc, const char* const* argv) {
     try {
       RunFromStart(console, argc, argv);
     } catch (const std::bad_alloc&) {
-      RaiseFailure(kFailureMemory, site::kOutOfMemory);
+      failure::RaiseFailure(failure::kMemory, failure::site::kOutOfMemory);
     }
-  } catch (const Failure& failure) {
+  } catch (const failure::Failure& failure) {
     WriteFailureReport(console, failure);
     status = failure.number;
-  } catch (const ProgramEnd& end) {
+  } catch (const console::ProgramEnd& end) {
     on_break = end.on_break;
   }
   // The end: queued tones finish before the terminal is given back, unless a break ended

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "console/cp437.hpp"
-#include "console/program_exit.hpp"
 #include "console/write_all.hpp"
-#include "lookup/failure_codes.hpp"
-#include "lookup/failure_sites.hpp"
+#include "failure/catalogue.hpp"
+#include "failure/failure.hpp"
+#include "failure/system_errors.hpp"
 
 namespace mirelka::lookup {
 
@@ -90,7 +90,8 @@ void TextOutput::WriteRaw(std::string_view text) {
 void TextOutput::Flush() {
   const int error = console::WriteAll(fd_, std::string_view(buffer_.data(), used_));
   used_ = 0;
-  if (error != 0) RaiseFailure(FailureForErrno(error), site::kWritePlainOutput);
+  if (error != 0)
+    failure::RaiseFailure(failure::FailureForErrno(error), failure::site::kWritePlainOutput);
 }
 
 }  // namespace mirelka::lookup

@@ -3,20 +3,22 @@
 
 #include <cstring>
 
-#include "console/program_exit.hpp"
 #include "console/write_all.hpp"
-#include "lookup/failure_reasons.hpp"
+#include "failure/failure.hpp"
+#include "format/gazetteer_format.hpp"
+#include "lookup/failure_report.hpp"
 #include "lookup/text_output.hpp"
 
 namespace mirelka::lookup {
 
 namespace {
 
-// Code page 437: 0xFE is the small block of the screen's texts.
+// Code page 437: 0xFE is the small block of the screen's texts. "{name}" and "{max}" are
+// the gazetteer's name and longest line.
 constexpr std::string_view kHelp[] = {
     "usage: mirelka [TEXT...]",
     "",
-    "Lists every line of the gazetteer GEO.### in the current directory that holds TEXT;",
+    "Lists every line of the gazetteer {name} in the current directory that holds TEXT;",
     "small and capital letters, umlauts included, count as equal. On a terminal the lines",
     "are shown on an 80x25 colour screen in pages of 19, with tones, and the number found",
     "is reported; without TEXT the program asks for it (\"ORT:\"). When standard output is",
@@ -30,11 +32,11 @@ constexpr std::string_view kHelp[] = {
     "Environment:",
     "  MIRELKA_COLOURS  exact, 256, 16 or none: how the screen's colours are sent",
     "  NO_COLOR         (not empty) no colours; so does TERM=dumb",
-    "  MIRELKA_THREADS  number of threads scanning GEO.### (1: one, in order)",
+    "  MIRELKA_THREADS  number of threads scanning {name} (1: one, in order)",
     "  LC_ALL, LC_CTYPE, LANG  UTF-8 or not: glyphs or ASCII look-alikes",
     "",
     "Exit status: 0 at the end; after a failure report (\"Error 53 at pgm-ctr: 4609\") the",
-    "failure number: 15 a text over 8174 bytes, 53 no GEO.### here, 75 GEO.### not",
+    "failure number: 15 a text over {max} bytes, 53 no {name} here, 75 {name} not",
     "readable; 2 no TEXT without a terminal; 128+N ended by signal N.",
     "",
     "mirelka --version shows the version. More in the manual: man mirelka.",
@@ -54,14 +56,14 @@ int ShowInformation(Information information, std::string_view version, int fd, i
   TextOutput out(fd, utf8);
   try {
     if (information == Information::kHelp) {
-      for (const std::string_view line : kHelp) out.WriteLine(line);
+      for (const std::string_view line : kHelp) out.WriteLine(format::WithFormatFacts(line));
     } else {
       out.WriteRaw("mirelka ");
       out.WriteRaw(version);
       out.WriteRaw("\n");
     }
     out.Flush();
-  } catch (const Failure& failure) {
+  } catch (const failure::Failure& failure) {
     console::WriteAll(error_fd, FailureLine(failure));
     return failure.number;
   }

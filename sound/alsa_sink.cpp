@@ -21,7 +21,7 @@
 #include "sound/silent_sink.hpp"
 #include "sound/tone_sink.hpp"
 
-namespace mirelka::console {
+namespace mirelka::sound {
 
 namespace {
 
@@ -60,7 +60,7 @@ class AlsaOutput {
   Duration BufferTime() const { return buffer_time_; }
   // Sounds the tone; false when the device failed (it is then closed), true when the tone
   // was handed on in full or cut.
-  bool Sound(const Tone& tone);
+  bool Sound(const console::Tone& tone);
   // Lets what was written play out (unless cut) and closes the device; clears a cut.
   void Finish();
   void Interrupt();
@@ -198,7 +198,7 @@ void AlsaOutput::Interrupt() {
 void AlsaOutput::FillChunk(snd_pcm_uframes_t frames) {
   // Each sample is the wave averaged over its frame, which keeps high pitches from
   // folding back into loud false notes. high(x) is the time the wave is high in [0, x).
-  constexpr std::uint64_t kStep = 2ULL * kClockHz;
+  constexpr std::uint64_t kStep = 2ULL * console::kClockHz;
   const auto high = [this](std::uint64_t x) {
     return x / wave_length_ * wave_high_ + std::min(x % wave_length_, wave_high_);
   };
@@ -239,7 +239,7 @@ AlsaOutput::Written AlsaOutput::WriteChunk(snd_pcm_uframes_t frames) {
   return Written::kAll;
 }
 
-bool AlsaOutput::Sound(const Tone& tone) {
+bool AlsaOutput::Sound(const console::Tone& tone) {
   // A new pitch takes up the wave where the last one left it, at the same point of its
   // period, so that the change makes no click.
   if (period_ != 0 && period_ != tone.period) phase_ = phase_ * tone.period / period_;
@@ -249,9 +249,9 @@ bool AlsaOutput::Sound(const Tone& tone) {
   // The tone's frames: length * 2048 / 1193182 s at the device's rate, with the remainder
   // carried on, so that a row of tones keeps exact time.
   const std::uint64_t scaled =
-      frame_rest_ + std::uint64_t{tone.length} * kCyclesPer32ndTick * rate_;
-  std::uint64_t left = scaled / kClockHz;
-  frame_rest_ = scaled % kClockHz;
+      frame_rest_ + std::uint64_t{tone.length} * console::kCyclesPer32ndTick * rate_;
+  std::uint64_t left = scaled / console::kClockHz;
+  frame_rest_ = scaled % console::kClockHz;
   while (left > 0) {
     const auto frames =
         static_cast<snd_pcm_uframes_t>(std::min<std::uint64_t>(left, chunk_frames_));
@@ -296,7 +296,7 @@ void AlsaOutput::Close() {
 // never and adds no gap.
 class DefaultToneSink final : public ToneSink {
  public:
-  void Sound(const Tone& tone) override {
+  void Sound(const console::Tone& tone) override {
     if (!Silent() && !device_.IsOpen() && !device_.Open()) GiveUp();
     if (Silent()) return;
     heard_by_ = clock_.Plan(ToneDuration(tone));
@@ -330,4 +330,4 @@ class DefaultToneSink final : public ToneSink {
 
 std::unique_ptr<ToneSink> OpenDefaultToneSink() { return std::make_unique<DefaultToneSink>(); }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::sound

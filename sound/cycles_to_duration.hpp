@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace mirelka::console {
+namespace mirelka::sound {
 
 enum class Rounding { kDown, kUp };
 
@@ -22,4 +22,4 @@ inline std::chrono::steady_clock::duration CyclesToDuration(std::uint64_t count,
   return Rep(static_cast<Rep::rep>(units));
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::sound

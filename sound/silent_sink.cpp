@@ -7,7 +7,7 @@
 #include "sound/cycles_to_duration.hpp"
 #include "sound/tone_sink.hpp"
 
-namespace mirelka::console {
+namespace mirelka::sound {
 
 namespace {
 // A stretch planned within this time of the previous one's end belongs to the same row
@@ -15,13 +15,14 @@ namespace {
 constexpr auto kBackToBack = std::chrono::milliseconds(5);
 }  // namespace
 
-SilentToneSink::Clock::duration ToneDuration(const Tone& tone) {
+SilentToneSink::Clock::duration ToneDuration(const console::Tone& tone) {
   // length * 2048 / 1193182 s: up to 2^31 * 2048 * 10^9 in clock units before division.
-  return CyclesToDuration(std::uint64_t{tone.length} * kCyclesPer32ndTick, kClockHz, Rounding::kUp);
+  return CyclesToDuration(std::uint64_t{tone.length} * console::kCyclesPer32ndTick,
+                          console::kClockHz, Rounding::kUp);
 }
 
 // Back to back with the tone before, cut by Interrupt.
-void SilentToneSink::Sound(const Tone& tone) { WaitUntil(Plan(ToneDuration(tone))); }
+void SilentToneSink::Sound(const console::Tone& tone) { WaitUntil(Plan(ToneDuration(tone))); }
 
 SilentToneSink::Clock::time_point SilentToneSink::Plan(Clock::duration length) {
   const std::lock_guard lock(mutex_);
@@ -54,4 +55,4 @@ void SilentToneSink::Interrupt() {
 
 std::unique_ptr<ToneSink> MakeSilentToneSink() { return std::make_unique<SilentToneSink>(); }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::sound

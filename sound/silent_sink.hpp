@@ -7,13 +7,13 @@
 
 #include "sound/tone_sink.hpp"
 
-namespace mirelka::console {
+namespace mirelka::sound {
 
 class SilentToneSink final : public ToneSink {
  public:
   using Clock = std::chrono::steady_clock;
 
-  void Sound(const Tone& tone) override;
+  void Sound(const console::Tone& tone) override;
   void Finish() override;
   void Interrupt() override;
 
@@ -33,6 +33,6 @@ class SilentToneSink final : public ToneSink {
 };
 
 // A tone's length on the steady clock, rounded up to the clock's resolution.
-SilentToneSink::Clock::duration ToneDuration(const Tone& tone);
+SilentToneSink::Clock::duration ToneDuration(const console::Tone& tone);
 
-}  // namespace mirelka::console
+}  // namespace mirelka::sound

@@ -10,7 +10,7 @@
 
 #include "console/quiet_thread.hpp"
 
-namespace mirelka::console {
+namespace mirelka::sound {
 
 namespace {
 // How long the queue may stay empty before the sink is finished (the device drained and
@@ -21,7 +21,7 @@ constexpr auto kIdleTime = std::chrono::microseconds(2 * 54925);
 TonePlayer::TonePlayer(std::unique_ptr<ToneSink> sink) : sink_(std::move(sink)) {
   change_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   // Quiet: a break signal handled on this thread could run beside the main thread's.
-  thread_ = StartQuietThread([this] { Run(); });
+  thread_ = console::StartQuietThread([this] { Run(); });
 }
 
 TonePlayer::~TonePlayer() {
@@ -50,7 +50,7 @@ void TonePlayer::TakeChange() {
   [[maybe_unused]] const ssize_t n = read(change_fd_, &count, sizeof count);
 }
 
-void TonePlayer::Play(const Tone& tone) {
+void TonePlayer::Play(const console::Tone& tone) {
   // Nobody hears it: silence takes no time, and a full queue never holds anyone up.
   if (sink_->Silent()) return;
   std::unique_lock lock(mutex_);
@@ -125,7 +125,7 @@ void TonePlayer::Run() {
       continue;
     }
     if (!queue_.empty()) {
-      const Tone tone = queue_.front();
+      const console::Tone tone = queue_.front();
       queue_.pop_front();
       sounding_ = true;
       active_ = true;
@@ -147,4 +147,4 @@ void TonePlayer::Run() {
   }
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::sound

@@ -13,11 +13,11 @@
 #include "console/tone_output.hpp"
 #include "sound/tone_sink.hpp"
 
-namespace mirelka::console {
+namespace mirelka::sound {
 
 inline constexpr std::size_t kToneQueueSize = 256;
 
-class TonePlayer final : public ToneOutput {
+class TonePlayer final : public console::ToneOutput {
  public:
   explicit TonePlayer(std::unique_ptr<ToneSink> sink);
   ~TonePlayer() override;  // stops at once (silencing); call Drain first for a graceful end
@@ -26,7 +26,7 @@ class TonePlayer final : public ToneOutput {
 
   // Appends a tone and returns without waiting for it to sound; waits for room while
   // 256 tones are queued. Where nobody can hear the tones, drops it at once.
-  void Play(const Tone& tone) override;
+  void Play(const console::Tone& tone) override;
   // True when Play would have to wait for room.
   bool Full() const override;
   // Silences the speaker at once and drops every queued tone.
@@ -54,7 +54,7 @@ class TonePlayer final : public ToneOutput {
   std::unique_ptr<ToneSink> sink_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;  // any change below; both sides wait on it
-  std::deque<Tone> queue_;           // at most kToneQueueSize tones, oldest first
+  std::deque<console::Tone> queue_;  // at most kToneQueueSize tones, oldest first
   bool sounding_ = false;            // the player has taken a tone and not yet finished it
   // The sink has been given a tone since its last Finish (it may still be heard).
   bool active_ = false;
@@ -67,4 +67,4 @@ class TonePlayer final : public ToneOutput {
   std::thread thread_;
 };
 
-}  // namespace mirelka::console
+}  // namespace mirelka::sound

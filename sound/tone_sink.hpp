@@ -5,7 +5,7 @@
 
 #include "console/tone.hpp"
 
-namespace mirelka::console {
+namespace mirelka::sound {
 
 // Used by the tone player's thread only, apart from Interrupt.
 //
@@ -18,7 +18,7 @@ class ToneSink {
   // Sounds one tone for its whole length and returns when it has been handed on in full
   // (a device may still hold a short buffer of it); the next tone follows without a gap.
   // Returns early after Interrupt.
-  virtual void Sound(const Tone& tone) = 0;
+  virtual void Sound(const console::Tone& tone) = 0;
   // Waits until everything sounded has been heard; the speaker is then silent.
   virtual void Finish() = 0;
   // Any thread: cut the tone that is sounding and drop what the device holds.
@@ -35,4 +35,4 @@ std::unique_ptr<ToneSink> OpenDefaultToneSink();
 // Silence that keeps the tones' timing (tests use it). Defined in silent_sink.cpp.
 std::unique_ptr<ToneSink> MakeSilentToneSink();
 
-}  // namespace mirelka::console
+}  // namespace mirelka::sound

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 namespace {
 
@@ -24,4 +24,4 @@ ColourMode ColourModeFromEnvironment() {
   });
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -3,9 +3,9 @@
 
 #include "terminal/colour_mode.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 // Reads MIRELKA_COLOURS, NO_COLOR, TERM and COLORTERM; called once, at start-up.
 ColourMode ColourModeFromEnvironment();
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

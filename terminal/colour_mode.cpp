@@ -2,7 +2,7 @@
 // environment the program was started in.
 #include "terminal/colour_mode.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 std::optional<ColourMode> ParseColourMode(std::string_view text) {
   if (text == "exact") return ColourMode::kExact;
@@ -23,4 +23,4 @@ ColourMode ChooseColourMode(const ColourEnvironment& environment) {
   return ColourMode::k16;
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

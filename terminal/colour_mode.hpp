@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 enum class ColourMode {
   kExact,  // 24-bit colour: the VGA text palette itself
@@ -30,4 +30,4 @@ std::optional<ColourMode> ParseColourMode(std::string_view text);
 // containing "256color" 256, and anything else 16.
 ColourMode ChooseColourMode(const ColourEnvironment& environment);
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

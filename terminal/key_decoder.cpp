@@ -9,14 +9,14 @@
 #include "console/control_codes.hpp"
 #include "console/cp437.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 namespace {
 
-using control::kBackspace;
-using control::kBreakByte;
-using control::kDel;
-using control::kEsc;
+using console::control::kBackspace;
+using console::control::kBreakByte;
+using console::control::kDel;
+using console::control::kEsc;
 
 // Longest escape sequence kept whole (ESC, introducer, parameters). Anything longer is no
 // key: it is skipped to its final byte and dropped, so a runaway sequence cannot grow the
@@ -81,16 +81,16 @@ struct Variants {
   std::uint8_t alt;
 };
 constexpr Variants kVariants[] = {
-    {scan::kHome, scan::kHome, 0x77, 0x97},
-    {scan::kUp, scan::kUp, 0x8D, 0x98},
-    {scan::kPageUp, scan::kPageUp, 0x84, 0x99},
-    {scan::kLeft, scan::kLeft, 0x73, 0x9B},
-    {scan::kRight, scan::kRight, 0x74, 0x9D},
-    {scan::kEnd, scan::kEnd, 0x75, 0x9F},
-    {scan::kDown, scan::kDown, 0x91, 0xA0},
-    {scan::kPageDown, scan::kPageDown, 0x76, 0xA1},
-    {scan::kInsert, scan::kInsert, 0x92, 0xA2},
-    {scan::kDelete, scan::kDelete, 0x93, 0xA3},
+    {console::scan_code::kHome, console::scan_code::kHome, 0x77, 0x97},
+    {console::scan_code::kUp, console::scan_code::kUp, 0x8D, 0x98},
+    {console::scan_code::kPageUp, console::scan_code::kPageUp, 0x84, 0x99},
+    {console::scan_code::kLeft, console::scan_code::kLeft, 0x73, 0x9B},
+    {console::scan_code::kRight, console::scan_code::kRight, 0x74, 0x9D},
+    {console::scan_code::kEnd, console::scan_code::kEnd, 0x75, 0x9F},
+    {console::scan_code::kDown, console::scan_code::kDown, 0x91, 0xA0},
+    {console::scan_code::kPageDown, console::scan_code::kPageDown, 0x76, 0xA1},
+    {console::scan_code::kInsert, console::scan_code::kInsert, 0x92, 0xA2},
+    {console::scan_code::kDelete, console::scan_code::kDelete, 0x93, 0xA3},
     {kF11, 0x87, 0x89, 0x8B},
     {kF12, 0x88, 0x8A, 0x8C},
 };
@@ -101,10 +101,10 @@ std::uint8_t WithModifiers(std::uint8_t plain, int modifiers) {
   if (modifiers == 0) return plain;
   const bool alt = (modifiers & kAlt) != 0;
   const bool ctrl = (modifiers & kCtrl) != 0;
-  if (plain >= scan::kF1 && plain <= scan::kF10) {
+  if (plain >= console::scan_code::kF1 && plain <= console::scan_code::kF10) {
     // Shift+F1 is 0x54, Ctrl+F1 0x5E, Alt+F1 0x68, each run of ten in order.
     const int base = alt ? 0x68 : ctrl ? 0x5E : 0x54;
-    return static_cast<std::uint8_t>(base + (plain - scan::kF1));
+    return static_cast<std::uint8_t>(base + (plain - console::scan_code::kF1));
   }
   for (const Variants& v : kVariants) {
     if (v.plain == plain) return alt ? v.alt : ctrl ? v.ctrl : v.shift;
@@ -120,8 +120,8 @@ std::optional<int> ModifierBits(int parameter) {
   return std::nullopt;
 }
 
-Key Ascii(std::uint8_t code) { return Key{code, kScanOf[code & 0x7F]}; }
-Key Special(std::uint8_t scan) { return Key{0, scan}; }
+console::Key Ascii(std::uint8_t code) { return console::Key{code, kScanOf[code & 0x7F]}; }
+console::Key Special(std::uint8_t scan) { return console::Key{0, scan}; }
 
 bool IsLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
@@ -176,48 +176,70 @@ std::optional<std::uint8_t> Lookup(const KeyForm<Form> (&table)[N], Form form) {
   return std::nullopt;
 }
 
-constexpr auto kF2 = static_cast<std::uint8_t>(scan::kF1 + 1);
-constexpr auto kF3 = static_cast<std::uint8_t>(scan::kF1 + 2);
-constexpr auto kF4 = static_cast<std::uint8_t>(scan::kF1 + 3);
-constexpr auto kF5 = static_cast<std::uint8_t>(scan::kF1 + 4);
-constexpr auto kF6 = static_cast<std::uint8_t>(scan::kF1 + 5);
-constexpr auto kF7 = static_cast<std::uint8_t>(scan::kF1 + 6);
-constexpr auto kF8 = static_cast<std::uint8_t>(scan::kF1 + 7);
-constexpr auto kF9 = static_cast<std::uint8_t>(scan::kF1 + 8);
-constexpr auto kF10 = static_cast<std::uint8_t>(scan::kF1 + 9);
+constexpr auto kF2 = static_cast<std::uint8_t>(console::scan_code::kF1 + 1);
+constexpr auto kF3 = static_cast<std::uint8_t>(console::scan_code::kF1 + 2);
+constexpr auto kF4 = static_cast<std::uint8_t>(console::scan_code::kF1 + 3);
+constexpr auto kF5 = static_cast<std::uint8_t>(console::scan_code::kF1 + 4);
+constexpr auto kF6 = static_cast<std::uint8_t>(console::scan_code::kF1 + 5);
+constexpr auto kF7 = static_cast<std::uint8_t>(console::scan_code::kF1 + 6);
+constexpr auto kF8 = static_cast<std::uint8_t>(console::scan_code::kF1 + 7);
+constexpr auto kF9 = static_cast<std::uint8_t>(console::scan_code::kF1 + 8);
+constexpr auto kF10 = static_cast<std::uint8_t>(console::scan_code::kF1 + 9);
 
 // The letter finals shared by CSI and SS3: cursor keys, Home/End, F1-F4.
 constexpr KeyForm<char> kLetterKeys[] = {
-    {'A', scan::kUp},   {'B', scan::kDown}, {'C', scan::kRight}, {'D', scan::kLeft},
-    {'H', scan::kHome}, {'F', scan::kEnd},  {'P', scan::kF1},    {'Q', kF2},
-    {'R', kF3},         {'S', kF4},
+    {'A', console::scan_code::kUp},
+    {'B', console::scan_code::kDown},
+    {'C', console::scan_code::kRight},
+    {'D', console::scan_code::kLeft},
+    {'H', console::scan_code::kHome},
+    {'F', console::scan_code::kEnd},
+    {'P', console::scan_code::kF1},
+    {'Q', kF2},
+    {'R', kF3},
+    {'S', kF4},
 };
 
 // rxvt's modified arrows: Shift+arrow as CSI a-d, Ctrl+arrow as SS3 a-d.
 constexpr KeyForm<char> kRxvtArrows[] = {
-    {'a', scan::kUp},
-    {'b', scan::kDown},
-    {'c', scan::kRight},
-    {'d', scan::kLeft},
+    {'a', console::scan_code::kUp},
+    {'b', console::scan_code::kDown},
+    {'c', console::scan_code::kRight},
+    {'d', console::scan_code::kLeft},
 };
 
 // CSI n ~ (VT220, xterm, Linux console) and rxvt's CSI n ^ / @ / $ for modified keys.
 // 1 is Find on a VT220 and 4 Select, Home and End elsewhere; 7 and 8 are rxvt's.
 constexpr KeyForm<int> kNumberedKeys[] = {
-    {1, scan::kHome}, {7, scan::kHome}, {2, scan::kInsert}, {3, scan::kDelete},
-    {4, scan::kEnd},  {8, scan::kEnd},  {5, scan::kPageUp}, {6, scan::kPageDown},
-    {11, scan::kF1},  {12, kF2},        {13, kF3},          {14, kF4},
-    {15, kF5},        {17, kF6},        {18, kF7},          {19, kF8},
-    {20, kF9},        {21, kF10},       {23, kF11},         {24, kF12},
+    {1, console::scan_code::kHome},
+    {7, console::scan_code::kHome},
+    {2, console::scan_code::kInsert},
+    {3, console::scan_code::kDelete},
+    {4, console::scan_code::kEnd},
+    {8, console::scan_code::kEnd},
+    {5, console::scan_code::kPageUp},
+    {6, console::scan_code::kPageDown},
+    {11, console::scan_code::kF1},
+    {12, kF2},
+    {13, kF3},
+    {14, kF4},
+    {15, kF5},
+    {17, kF6},
+    {18, kF7},
+    {19, kF8},
+    {20, kF9},
+    {21, kF10},
+    {23, kF11},
+    {24, kF12},
 };
 
 // The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
 constexpr KeyForm<char> kLinuxFunctionKeys[] = {
-    {'A', scan::kF1}, {'B', kF2}, {'C', kF3}, {'D', kF4}, {'E', kF5},
+    {'A', console::scan_code::kF1}, {'B', kF2}, {'C', kF3}, {'D', kF4}, {'E', kF5},
 };
 
 // `alt`: the sequence came after an extra Esc, rxvt's way of sending Alt.
-std::optional<Key> DecodeCsi(std::string_view middle, char final, int alt) {
+std::optional<console::Key> DecodeCsi(std::string_view middle, char final, int alt) {
   const auto params = Parameters(middle);
   if (!params) return std::nullopt;
   const std::vector<int>& p = *params;
@@ -246,7 +268,7 @@ std::optional<Key> DecodeCsi(std::string_view middle, char final, int alt) {
   return Special(WithModifiers(*plain, *modifiers | alt));
 }
 
-std::optional<Key> DecodeSs3(std::string_view middle, char final, int alt) {
+std::optional<console::Key> DecodeSs3(std::string_view middle, char final, int alt) {
   const auto params = Parameters(middle);
   if (!params) return std::nullopt;
   if (const auto arrow = Lookup(kRxvtArrows, final)) {
@@ -263,7 +285,7 @@ std::optional<Key> DecodeSs3(std::string_view middle, char final, int alt) {
 
 KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
 
-InputNews KeyDecoder::Feed(std::string_view bytes, std::deque<Key>& keys) {
+console::InputNews KeyDecoder::Feed(std::string_view bytes, std::deque<console::Key>& keys) {
   Output out{keys, {}};
   for (const char c : bytes) Byte(static_cast<std::uint8_t>(c), out);
   return out.news;
@@ -298,7 +320,7 @@ void KeyDecoder::Byte(std::uint8_t b, Output& out) {
 }
 
 // The Esc timeout ran out: what is held is all there is.
-InputNews KeyDecoder::Flush(std::deque<Key>& keys) {
+console::InputNews KeyDecoder::Flush(std::deque<console::Key>& keys) {
   Output out{keys, {}};
   const State state = state_;
   const bool bare_introducer = held_.empty() && !overlong_;
@@ -326,17 +348,17 @@ InputNews KeyDecoder::Flush(std::deque<Key>& keys) {
 }
 
 void KeyDecoder::Ground(std::uint8_t b, Output& out) {
-  if (b == kEsc) {
+  if (b == console::control::kEsc) {
     state_ = State::kEsc;
     alt_ = false;
-  } else if (b == kBreakByte) {
+  } else if (b == console::control::kBreakByte) {
     if (out.news.break_key) out.news.repeated_break = true;
     out.news.break_key = true;
-  } else if (b == kDel) {
-    out.keys.push_back(Ascii(kBackspace));
+  } else if (b == console::control::kDel) {
+    out.keys.push_back(Ascii(console::control::kBackspace));
   } else if (b < 0x80) {
     out.keys.push_back(Ascii(b));
-  } else if (const std::string lead(1, static_cast<char>(b)); IsUtf8Prefix(lead)) {
+  } else if (const std::string lead(1, static_cast<char>(b)); console::IsUtf8Prefix(lead)) {
     state_ = State::kUtf8;
     held_ = lead;
   } else if (!utf8_) {
@@ -347,7 +369,7 @@ void KeyDecoder::Ground(std::uint8_t b, Output& out) {
 
 void KeyDecoder::Character(char32_t ch, Output& out) const {
   // Characters code page 437 lacks cannot be typed into this console.
-  if (const auto code = Cp437FromUnicode(ch)) out.keys.push_back(Key{*code, 0});
+  if (const auto code = console::Cp437FromUnicode(ch)) out.keys.push_back(console::Key{*code, 0});
 }
 
 // Bytes that began a UTF-8 character which never came whole: in a locale that is not
@@ -361,10 +383,11 @@ void KeyDecoder::Unfinished(std::string_view bytes, Output& out) const {
 void KeyDecoder::InUtf8(std::uint8_t b, Output& out) {
   std::string candidate = held_;
   candidate.push_back(static_cast<char>(b));
-  if (const auto decoded = DecodeUtf8(candidate); decoded && decoded->length == candidate.size()) {
+  if (const auto decoded = console::DecodeUtf8(candidate);
+      decoded && decoded->length == candidate.size()) {
     Reset();
     Character(decoded->ch, out);
-  } else if (IsUtf8Prefix(candidate)) {
+  } else if (console::IsUtf8Prefix(candidate)) {
     held_ = std::move(candidate);
   } else {
     // A broken character: what was held goes, and the byte starts afresh.
@@ -380,7 +403,7 @@ void KeyDecoder::AfterEsc(std::uint8_t b, Output& out) {
     state_ = State::kCsi;
   } else if (b == 'O') {
     state_ = State::kSs3;
-  } else if (b == kEsc) {
+  } else if (b == console::control::kEsc) {
     // Esc pressed twice, or rxvt's Alt before a key's sequence: the next byte tells.
     state_ = State::kEscEsc;
   } else if (IsLetter(b)) {
@@ -393,7 +416,7 @@ void KeyDecoder::AfterEsc(std::uint8_t b, Output& out) {
   } else if (b < 0x20 || b >= 0x80) {
     // Esc followed by a control or a non-ASCII character: both are typed keys.
     Reset();
-    out.keys.push_back(Ascii(kEsc));
+    out.keys.push_back(Ascii(console::control::kEsc));
     Ground(b, out);
   } else {
     Reset();  // Alt with punctuation: no key of this console
@@ -407,7 +430,7 @@ void KeyDecoder::AfterEscEsc(std::uint8_t b, Output& out) {
     return;
   }
   // No sequence follows: the first Esc was the Esc key, the second goes on as one.
-  out.keys.push_back(Ascii(kEsc));
+  out.keys.push_back(Ascii(console::control::kEsc));
   state_ = State::kEsc;
   AfterEsc(b, out);
 }
@@ -420,7 +443,7 @@ void KeyDecoder::LinuxFunction(std::uint8_t b, Output& out) {
 }
 
 void KeyDecoder::InSequence(std::uint8_t b, Output& out) {
-  if (b == kEsc || b < 0x20 || b >= 0x80) {
+  if (b == console::control::kEsc || b < 0x20 || b >= 0x80) {
     // No key sends this inside a sequence: the sequence is dropped, the byte stands.
     Reset();
     Ground(b, out);
@@ -454,7 +477,7 @@ void KeyDecoder::InSequence(std::uint8_t b, Output& out) {
     return;
   }
   const int alt = alt_ ? kAlt : 0;
-  std::optional<Key> key;
+  std::optional<console::Key> key;
   if (!overlong_) {
     key = csi ? DecodeCsi(held_, static_cast<char>(b), alt)
               : DecodeSs3(held_, static_cast<char>(b), alt);
@@ -463,4 +486,4 @@ void KeyDecoder::InSequence(std::uint8_t b, Output& out) {
   if (key) out.keys.push_back(*key);  // unknown sequences are dropped whole
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

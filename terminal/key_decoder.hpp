@@ -14,7 +14,7 @@
 #include "console/console_device.hpp"
 #include "console/key.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 // How long a lone Esc waits for the rest of an escape sequence.
 inline constexpr int kEscapeTimeoutMs = 25;
@@ -27,13 +27,13 @@ class KeyDecoder {
 
   // Decodes `bytes` (a sequence may be split across calls), appending keys in order. The
   // break key (Ctrl+\) is reported in the result, not appended.
-  InputNews Feed(std::string_view bytes, std::deque<Key>& keys);
+  console::InputNews Feed(std::string_view bytes, std::deque<console::Key>& keys);
   // Whether bytes are held that may still begin a longer sequence (a lone Esc, the start
   // of a UTF-8 character).
   bool Pending() const { return state_ != State::kGround; }
   // The Esc timeout ran out: what is held counts as typed (a lone Esc is the Esc key; the
   // start of a UTF-8 character is Latin-1 or dropped, as above).
-  InputNews Flush(std::deque<Key>& keys);
+  console::InputNews Flush(std::deque<console::Key>& keys);
 
  private:
   // Where the decoder stands between two bytes.
@@ -48,8 +48,8 @@ class KeyDecoder {
   };
   // Where the decoded keys go, and what else was found on the way.
   struct Output {
-    std::deque<Key>& keys;
-    InputNews news;
+    std::deque<console::Key>& keys;
+    console::InputNews news;
   };
 
   void Byte(std::uint8_t b, Output& out);
@@ -73,4 +73,4 @@ class KeyDecoder {
   bool alt_ = false;  // an extra Esc came before the sequence held: rxvt's Alt
 };
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -11,7 +11,7 @@
 #include "terminal/milliseconds_until.hpp"
 #include "terminal/posix_terminal.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 namespace {
 
@@ -28,7 +28,7 @@ void PosixTerminal::TakeSignals(bool pipe_ready) {
   // next poll() would return at once again and again.
   if (!pipe_ready && !SignalWatch::Any()) return;
   const SignalEvents events = signals_.Take();
-  if (events.break_signal) NoteBreaks(InputNews{.break_key = true});
+  if (events.break_signal) NoteBreaks(console::InputNews{.break_key = true});
   if (events.hang_up) news_.hang_up = true;
   // While stopped, the shell may have put its own settings back.
   if (events.continued && raw_) EnterRawMode();
@@ -67,7 +67,7 @@ bool PosixTerminal::WaitOnce(int timeout_ms, int other_fd) {
   return fds[2].revents != 0;
 }
 
-void PosixTerminal::NoteBreaks(const InputNews& news) {
+void PosixTerminal::NoteBreaks(const console::InputNews& news) {
   if (!news.break_key) return;
   if (news_.break_key || news.repeated_break) news_.repeated_break = true;
   news_.break_key = true;
@@ -96,7 +96,7 @@ void PosixTerminal::ReadInput() {
     if (buffer[i] == '\n') buffer[i] = '\r';
   }
   const std::string_view bytes(buffer, count);
-  InputNews news;
+  console::InputNews news;
   if (replies_.PositionSeen() && !replies_.Holding()) {
     news = decoder_.Feed(bytes, typed_);
   } else {
@@ -114,10 +114,10 @@ void PosixTerminal::FlushHeld() {
   NoteBreaks(decoder_.Flush(typed_));
 }
 
-InputNews PosixTerminal::Hand(std::deque<Key>& keys) {
-  for (const Key& key : typed_) keys.push_back(key);
+console::InputNews PosixTerminal::Hand(std::deque<console::Key>& keys) {
+  for (const console::Key& key : typed_) keys.push_back(key);
   typed_.clear();
-  InputNews news = news_;
+  console::InputNews news = news_;
   // Reported once; the input end stays.
   news_.break_key = false;
   news_.repeated_break = false;
@@ -125,7 +125,7 @@ InputNews PosixTerminal::Hand(std::deque<Key>& keys) {
   return news;
 }
 
-InputNews PosixTerminal::WaitInput(std::deque<Key>& keys) {
+console::InputNews PosixTerminal::WaitInput(std::deque<console::Key>& keys) {
   for (;;) {
     TakeSignals();
     if (repaint_ && shown_ && !finished_) Show();
@@ -134,7 +134,7 @@ InputNews PosixTerminal::WaitInput(std::deque<Key>& keys) {
   }
 }
 
-InputNews PosixTerminal::WaitInputOr(int fd, std::deque<Key>& keys, bool block) {
+console::InputNews PosixTerminal::WaitInputOr(int fd, std::deque<console::Key>& keys, bool block) {
   for (bool looked = false;; looked = true) {
     TakeSignals();
     if (repaint_ && shown_ && !finished_) Show();
@@ -146,14 +146,14 @@ InputNews PosixTerminal::WaitInputOr(int fd, std::deque<Key>& keys, bool block) 
     if (looked && !block) return Hand(keys);
     const int timeout = block ? EscapeTimeoutLeft() : 0;
     if (WaitOnce(timeout, fd)) {
-      InputNews news = Hand(keys);
+      console::InputNews news = Hand(keys);
       news.ready = true;
       return news;
     }
   }
 }
 
-InputNews PosixTerminal::PollInput(std::deque<Key>& keys) {
+console::InputNews PosixTerminal::PollInput(std::deque<console::Key>& keys) {
   const Clock::time_point now = Clock::now();
   if (now - last_look_ >= kPollInterval) {
     last_look_ = now;
@@ -167,4 +167,4 @@ InputNews PosixTerminal::PollInput(std::deque<Key>& keys) {
   return Hand(keys);
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 bool NamesUtf8(std::string_view name) {
   std::string lower(name);
@@ -41,4 +41,4 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

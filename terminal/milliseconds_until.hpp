@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 // 0 once the deadline has passed; rounded up, so a wait never ends before the deadline.
 inline int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
@@ -12,4 +12,4 @@ inline int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 struct Rgb {
   std::uint8_t r = 0;
@@ -80,4 +80,4 @@ inline constexpr std::array<std::uint8_t, 16> kNearest256 = [] {
   return table;
 }();
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -18,17 +18,17 @@
 #include "terminal/terminal.hpp"
 #include "terminal/terminal_replies.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 inline constexpr int kInputFd = STDIN_FILENO;
 inline constexpr int kOutputFd = STDOUT_FILENO;
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 
 struct WindowSize {
-  int columns = kColumns;
-  int rows = kRows;
+  int columns = console::kColumns;
+  int rows = console::kRows;
   bool operator==(const WindowSize&) const = default;
-  bool Fits() const { return columns >= kColumns && rows >= kRows; }
+  bool Fits() const { return columns >= console::kColumns && rows >= console::kRows; }
 };
 
 class PosixTerminal final : public Terminal {
@@ -40,10 +40,10 @@ class PosixTerminal final : public Terminal {
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
-  void Present(const Screen& screen, bool cursor_visible) override;
-  InputNews WaitInput(std::deque<Key>& keys) override;
-  InputNews PollInput(std::deque<Key>& keys) override;
-  InputNews WaitInputOr(int fd, std::deque<Key>& keys, bool block) override;
+  void Present(const console::Screen& screen, bool cursor_visible) override;
+  console::InputNews WaitInput(std::deque<console::Key>& keys) override;
+  console::InputNews PollInput(std::deque<console::Key>& keys) override;
+  console::InputNews WaitInputOr(int fd, std::deque<console::Key>& keys, bool block) override;
   int StartRow() const override { return start_row_; }
   int StartColumn() const override { return start_column_; }
   void Finish() override;
@@ -79,14 +79,14 @@ class PosixTerminal final : public Terminal {
   void ReadInput();
   // Notes a break (or `news`' breaks) for the next hand-over; a second one before it is
   // marked as repeated.
-  void NoteBreaks(const InputNews& news);
+  void NoteBreaks(const console::InputNews& news);
   // The key input is over: a terminal's input ending is a hang-up.
   void NoteInputEnd();
   void FlushHeld();
   bool HoldingSequence() const { return replies_.Holding() || decoder_.Pending(); }
   int EscapeTimeoutLeft() const;
   bool NewsWaiting() const { return !typed_.empty() || news_.break_key || news_.input_ended; }
-  InputNews Hand(std::deque<Key>& keys);
+  console::InputNews Hand(std::deque<console::Key>& keys);
 
   SignalWatch signals_;      // first: handlers are in place before raw mode
   bool input_tty_ = false;   // standard input is a terminal: raw mode, settings given back
@@ -103,15 +103,15 @@ class PosixTerminal final : public Terminal {
   Renderer renderer_;
   KeyDecoder decoder_;
   StartupReplies replies_;
-  std::deque<Key> typed_;        // decoded, not yet handed to the console
-  InputNews news_;               // likewise
-  bool input_end_told_ = false;  // WaitInputOr has reported the input end once
+  std::deque<console::Key> typed_;  // decoded, not yet handed to the console
+  console::InputNews news_;         // likewise
+  bool input_end_told_ = false;     // WaitInputOr has reported the input end once
   Clock::time_point last_byte_{};
   Clock::time_point last_look_{};
 
   // A copy of the screen as last presented, to repaint after a resize or a continue while
   // the console waits for a key.
-  Screen shown_screen_;
+  console::Screen shown_screen_;
   bool shown_ = false;  // shown_screen_ holds a screen: after a Present, before Finish
   bool shown_visible_ = false;
   bool repaint_ = false;
@@ -122,4 +122,4 @@ class PosixTerminal final : public Terminal {
   std::string out_;
 };
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

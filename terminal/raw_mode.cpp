@@ -7,7 +7,7 @@
 
 #include "terminal/posix_terminal.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 void PosixTerminal::EnterRawMode() {
   termios raw = saved_;
@@ -60,4 +60,4 @@ void PosixTerminal::RearmIfEndChanged() {
   if (input_tty_ && RestoreBytes() != armed_end_) ArmRestore();
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

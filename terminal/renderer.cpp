@@ -9,7 +9,7 @@
 #include "console/cp437.hpp"
 #include "terminal/sgr.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 namespace {
 
@@ -36,18 +36,18 @@ std::size_t CupLength(int row, int column) {
   return 4 + NumberLength(row) + NumberLength(column);  // ESC [ row ; column H
 }
 
-const Cells& FreshCells() {
-  static const Cells fresh = Screen().AllCells();
+const console::Cells& FreshCells() {
+  static const console::Cells fresh = console::Screen().AllCells();
   return fresh;
 }
 
-std::size_t RowStart(int row) { return static_cast<std::size_t>((row - 1) * kColumns); }
+std::size_t RowStart(int row) { return static_cast<std::size_t>((row - 1) * console::kColumns); }
 
 }  // namespace
 
 Renderer::Renderer(bool utf8, ColourMode mode) : utf8_(utf8), mode_(mode) {}
 
-bool Renderer::SameLook(const Cell& a, const Cell& b) const {
+bool Renderer::SameLook(const console::Cell& a, const console::Cell& b) const {
   return a.ch == b.ch && Look(mode_, a.attr) == Look(mode_, b.attr);
 }
 
@@ -63,7 +63,7 @@ void Renderer::Invalidate() {
   cursor_shown_ = -1;
 }
 
-void Renderer::Render(const Screen& screen, bool cursor_visible, std::string& out) {
+void Renderer::Render(const console::Screen& screen, bool cursor_visible, std::string& out) {
   // The terminal keeps what it showed before the program until the program shows
   // something of its own (or until that is lost anyway).
   if (!painted_ && !invalidated_ && screen.AllCells() == FreshCells()) {
@@ -118,19 +118,20 @@ void Renderer::Finish(bool cursor_visible, std::string& out) {
   cursor_shown_ = cursor_visible ? 1 : 0;
 }
 
-void Renderer::PaintChanges(const Screen& screen, std::string& out) {
-  const Cells& want = screen.AllCells();
-  for (int row = 1; row <= kRows; ++row) {
+void Renderer::PaintChanges(const console::Screen& screen, std::string& out) {
+  const console::Cells& want = screen.AllCells();
+  for (int row = 1; row <= console::kRows; ++row) {
     const auto first = want.begin() + static_cast<std::ptrdiff_t>(RowStart(row));
-    if (!std::equal(first, first + kColumns,
-                    shown_.begin() + static_cast<std::ptrdiff_t>(RowStart(row)),
-                    [this](const Cell& a, const Cell& b) { return SameLook(a, b); })) {
+    if (!std::equal(
+            first, first + console::kColumns,
+            shown_.begin() + static_cast<std::ptrdiff_t>(RowStart(row)),
+            [this](const console::Cell& a, const console::Cell& b) { return SameLook(a, b); })) {
       PaintRow(screen, row, false, out);
     }
   }
 }
 
-void Renderer::PaintAll(const Screen& screen, std::string& out) {
+void Renderer::PaintAll(const console::Screen& screen, std::string& out) {
   // The reset first, so that the terminal clears to its own default colours.
   out += kRepaintOpening;
   sgr_attr_ = -1;
@@ -138,20 +139,20 @@ void Renderer::PaintAll(const Screen& screen, std::string& out) {
   cursor_column_ = 1;
   // Without colour the cleared terminal already shows every plain blank.
   const bool all = mode_ != ColourMode::kNone;
-  if (!all) shown_.fill(Cell{' ', kPlainAttribute});
-  for (int row = 1; row <= kRows; ++row) PaintRow(screen, row, all, out);
+  if (!all) shown_.fill(console::Cell{' ', kPlainAttribute});
+  for (int row = 1; row <= console::kRows; ++row) PaintRow(screen, row, all, out);
   painted_ = true;
   invalidated_ = false;
   text_written_ = false;  // cleared with the rest
 }
 
-void Renderer::PaintRow(const Screen& screen, int row, bool all, std::string& out) {
+void Renderer::PaintRow(const console::Screen& screen, int row, bool all, std::string& out) {
   const std::size_t start = RowStart(row);
   // After a glyph that a terminal may draw double width, the cell to its right may have
   // been overdrawn, so it is written again even if unchanged.
   bool rewrite_next = false;
-  for (int column = 1; column <= kColumns; ++column) {
-    const Cell& cell = screen.At(row, column);
+  for (int column = 1; column <= console::kColumns; ++column) {
+    const console::Cell& cell = screen.At(row, column);
     const bool changed = all || rewrite_next ||
                          !SameLook(cell, shown_[start + static_cast<std::size_t>(column - 1)]);
     rewrite_next = false;
@@ -166,13 +167,13 @@ void Renderer::PaintRow(const Screen& screen, int row, bool all, std::string& ou
   }
 }
 
-bool Renderer::BridgeIsCheaper(const Screen& screen, int row, int column) const {
+bool Renderer::BridgeIsCheaper(const console::Screen& screen, int row, int column) const {
   if (column - cursor_column_ > kLongestBridge) return false;
-  const Cell& target = screen.At(row, column);
+  const console::Cell& target = screen.At(row, column);
   std::size_t bridge = 0;
   int attr = sgr_attr_;
   for (int c = cursor_column_; c < column; ++c) {
-    const Cell& gap = screen.At(row, c);
+    const console::Cell& gap = screen.At(row, c);
     if (MayBeWide(gap.ch)) return false;  // would need a CUP after it anyway
     const std::size_t sgr = SgrCost(attr, gap.attr);
     bridge += sgr + GlyphLength(gap.ch);
@@ -183,7 +184,7 @@ bool Renderer::BridgeIsCheaper(const Screen& screen, int row, int column) const 
   return bridge <= jump;
 }
 
-void Renderer::PutCell(int row, int column, const Cell& cell, std::string& out) {
+void Renderer::PutCell(int row, int column, const console::Cell& cell, std::string& out) {
   MoveTo(row, column, out);
   const SgrBytes sgr = SgrChange(mode_, sgr_attr_, cell.attr);
   if (sgr.size != 0) {
@@ -191,15 +192,15 @@ void Renderer::PutCell(int row, int column, const Cell& cell, std::string& out) 
     sgr_attr_ = cell.attr;
   }
   if (utf8_) {
-    AppendUtf8(out, Cp437Glyph(cell.ch));
+    console::AppendUtf8(out, console::Cp437Glyph(cell.ch));
   } else {
-    out += AsciiLookAlike(cell.ch);
+    out += console::AsciiLookAlike(cell.ch);
   }
   shown_[RowStart(row) + static_cast<std::size_t>(column - 1)] = cell;
   // In column 80 the terminal holds a pending wrap: the next character would go to the
   // next row (or scroll at the bottom), so the position counts as unknown and the next
   // write repositions. The same after a glyph whose width is uncertain.
-  if (column == kColumns || MayBeWide(cell.ch)) {
+  if (column == console::kColumns || MayBeWide(cell.ch)) {
     cursor_row_ = 0;
     cursor_column_ = 0;
   } else {
@@ -219,7 +220,7 @@ void Renderer::MoveTo(int row, int column, std::string& out) {
 }
 
 // In the pending line end the console cursor stands on row 24 with column 80.
-void Renderer::PlaceCursor(const Screen& screen, bool cursor_visible, std::string& out) {
+void Renderer::PlaceCursor(const console::Screen& screen, bool cursor_visible, std::string& out) {
   if (cursor_visible) MoveTo(screen.Row(), screen.Column(), out);
 }
 
@@ -231,7 +232,7 @@ void Renderer::SetVisibility(bool visible, std::string& out) {
 }
 
 std::size_t Renderer::GlyphLength(std::uint8_t code) const {
-  return utf8_ ? Utf8Length(Cp437Glyph(code)) : 1;
+  return utf8_ ? console::Utf8Length(console::Cp437Glyph(code)) : 1;
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -14,7 +14,7 @@
 #include "console/screen.hpp"
 #include "terminal/colour_mode.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 class Renderer {
  public:
@@ -28,7 +28,7 @@ class Renderer {
   // set); the first paint clears the whole terminal. No cell content is ever sent as a
   // control byte, and column 80 of row 25 is written without making the terminal scroll.
   // Cursor visibility is sent only when it changes; at first it is unknown.
-  void Render(const Screen& screen, bool cursor_visible, std::string& out);
+  void Render(const console::Screen& screen, bool cursor_visible, std::string& out);
   // The next Render repaints everything (after a resize or anything else that may have
   // disturbed the terminal's contents), even a screen that is still fresh.
   void Invalidate();
@@ -50,23 +50,23 @@ class Renderer {
   void Finish(bool cursor_visible, std::string& out);
 
  private:
-  void PaintAll(const Screen& screen, std::string& out);
+  void PaintAll(const console::Screen& screen, std::string& out);
   // Writes the cells that differ from what is shown.
-  void PaintChanges(const Screen& screen, std::string& out);
+  void PaintChanges(const console::Screen& screen, std::string& out);
   // Writes the cells of `row` that differ from what is shown (all of them when `all`).
-  void PaintRow(const Screen& screen, int row, bool all, std::string& out);
+  void PaintRow(const console::Screen& screen, int row, bool all, std::string& out);
   // Whether rewriting the unchanged cells from the terminal cursor up to `column` costs
   // fewer bytes than a CUP there.
-  bool BridgeIsCheaper(const Screen& screen, int row, int column) const;
-  void PutCell(int row, int column, const Cell& cell, std::string& out);
+  bool BridgeIsCheaper(const console::Screen& screen, int row, int column) const;
+  void PutCell(int row, int column, const console::Cell& cell, std::string& out);
   void MoveTo(int row, int column, std::string& out);
-  void PlaceCursor(const Screen& screen, bool cursor_visible, std::string& out);
+  void PlaceCursor(const console::Screen& screen, bool cursor_visible, std::string& out);
   void SetVisibility(bool visible, std::string& out);
   std::size_t GlyphLength(std::uint8_t code) const;
   // Whether the terminal cursor's column after writing this glyph cannot be trusted.
   bool MayBeWide(std::uint8_t code) const { return utf8_ && code >= 0x01 && code <= 0x1F; }
   // Whether the terminal shows `a` and `b` alike.
-  bool SameLook(const Cell& a, const Cell& b) const;
+  bool SameLook(const console::Cell& a, const console::Cell& b) const;
   // Bytes of the SGR from the attribute `from` (-1: the default rendition) to `to`.
   std::size_t SgrCost(int from, std::uint8_t to) const;
 
@@ -75,13 +75,13 @@ class Renderer {
   bool painted_ = false;
   bool text_written_ = false;  // other text of ours on display, the cursor after it
   bool invalidated_ =
-      false;            // repaint everything, even a fresh screen: the terminal's contents are lost
-  Cells shown_{};       // what the terminal shows, valid once painted_
-  int sgr_attr_ = -1;   // attribute the terminal's SGR state is set to; -1 the default
-                        // rendition: no cell is written after -1 without PaintAll's reset
-  int cursor_row_ = 0;  // terminal cursor position, 0 when unknown (also after column
-  int cursor_column_ = 0;  // 80, where the terminal keeps a pending wrap)
-  int cursor_shown_ = -1;  // terminal cursor visibility: 1, 0, or -1 unknown
+      false;  // repaint everything, even a fresh screen: the terminal's contents are lost
+  console::Cells shown_{};  // what the terminal shows, valid once painted_
+  int sgr_attr_ = -1;       // attribute the terminal's SGR state is set to; -1 the default
+                            // rendition: no cell is written after -1 without PaintAll's reset
+  int cursor_row_ = 0;      // terminal cursor position, 0 when unknown (also after column
+  int cursor_column_ = 0;   // 80, where the terminal keeps a pending wrap)
+  int cursor_shown_ = -1;   // terminal cursor visibility: 1, 0, or -1 unknown
 };
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

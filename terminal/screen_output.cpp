@@ -8,7 +8,7 @@
 #include "console/write_all.hpp"
 #include "terminal/posix_terminal.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 namespace {
 
@@ -26,14 +26,14 @@ std::string SmallWindowMessage(const WindowSize& size) {
 }  // namespace
 
 void PosixTerminal::Write(std::string_view bytes) {
-  if (output_gone_ || WriteAll(kOutputFd, bytes) == 0) return;
+  if (output_gone_ || console::WriteAll(kOutputFd, bytes) == 0) return;
   // EIO after a hang-up, EPIPE from a closed pipe (SIGPIPE is ignored), a full disk:
   // nobody sees the output any more, so the program ends quietly as on a break.
   output_gone_ = true;
-  NoteBreaks(InputNews{.break_key = true});
+  NoteBreaks(console::InputNews{.break_key = true});
 }
 
-void PosixTerminal::Present(const Screen& screen, bool cursor_visible) {
+void PosixTerminal::Present(const console::Screen& screen, bool cursor_visible) {
   if (finished_) return;
   shown_screen_ = screen;
   shown_ = true;
@@ -98,4 +98,4 @@ bool PosixTerminal::WaitForFittingSize() {
   }
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

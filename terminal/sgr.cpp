@@ -6,7 +6,7 @@
 
 #include "terminal/palette.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 namespace {
 
@@ -123,4 +123,4 @@ SgrBytes SgrChange(ColourMode mode, int from, std::uint8_t to) {
   return out;
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

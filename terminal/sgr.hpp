@@ -9,7 +9,7 @@
 
 #include "terminal/colour_mode.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 // Without colour, the lookup screens' ground (red on light grey) is the terminal's plain
 // text; a background other than the ground's is shown in reverse video, a foreground
@@ -38,4 +38,4 @@ struct SgrBytes {
 // Bit 7 of an attribute is a bright background in every colour mode.
 SgrBytes SgrChange(ColourMode mode, int from, std::uint8_t to);
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

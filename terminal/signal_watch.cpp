@@ -16,7 +16,7 @@
 
 #include "console/quiet_thread.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 namespace {
 
@@ -231,7 +231,7 @@ SignalWatch::SignalWatch() {
     action.sa_handler = HandlerOf(kWatched[i].kind);
     // A handler is never interrupted by another one, on this thread or (all other
     // threads being quiet) any other.
-    action.sa_mask = AsynchronousSignals();
+    action.sa_mask = console::AsynchronousSignals();
     // Interrupted calls restart where they can; poll() is woken by the pipe anyway. Not
     // on a break: a call that waits for something other than our input comes back with
     // EINTR then, so the break is seen (taking over the terminal from a background
@@ -311,7 +311,7 @@ void SignalWatch::EndByReceivedBreakSignal() {
 }
 
 SignalWatch::HoldSignals::HoldSignals() {
-  const sigset_t blocked = AsynchronousSignals();
+  const sigset_t blocked = console::AsynchronousSignals();
   pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
 }
 
@@ -325,4 +325,4 @@ SignalWatch::HoldSignals::~HoldSignals() {
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

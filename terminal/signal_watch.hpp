@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 struct SignalEvents {
   bool break_signal = false;  // SIGINT, SIGTERM, SIGHUP or SIGQUIT from outside
@@ -72,4 +72,4 @@ class SignalWatch {
   bool installed_ = false;
 };
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 bool SameTerminal(int a, int b) {
   struct stat sa {};
@@ -26,4 +26,4 @@ void OpenMissingStandardStreams() {
   }
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

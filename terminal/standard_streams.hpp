@@ -2,7 +2,7 @@
 // whether input and output lead to the same terminal.
 #pragma once
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 // A closed standard stream would be taken by the next descriptor opened (the self-pipe,
 // the gazetteer, the sound device), and the screen's bytes or the keys would go there:
@@ -12,4 +12,4 @@ void OpenMissingStandardStreams();
 // on the input.
 bool SameTerminal(int a, int b);
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -9,7 +9,7 @@
 #include "terminal/milliseconds_until.hpp"
 #include "terminal/posix_terminal.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 namespace {
 
@@ -33,12 +33,12 @@ void PosixTerminal::AskStartupState() {
     if (ready > 0) ReadInput();
   }
   if (replies_.PositionSeen()) {
-    start_row_ = std::min(replies_.Row(), kRows);
-    start_column_ = std::min(replies_.Column(), kColumns);
+    start_row_ = std::min(replies_.Row(), console::kRows);
+    start_column_ = std::min(replies_.Column(), console::kColumns);
   }
   if (const auto visible = replies_.CursorVisible()) found_visible_ = *visible;
   ArmRestore();
   Write(kHideCursor);
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -8,7 +8,7 @@
 #include "terminal/posix_terminal.hpp"
 #include "terminal/standard_streams.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 // The environment is read once, here: the colour mode stays for the whole run.
 PosixTerminal::PosixTerminal()
@@ -59,4 +59,4 @@ std::unique_ptr<Terminal> Terminal::Open() {
   return std::make_unique<PosixTerminal>();
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

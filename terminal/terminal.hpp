@@ -8,9 +8,9 @@
 
 #include "console/console_device.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
-class Terminal : public ConsoleDevice {
+class Terminal : public console::ConsoleDevice {
  public:
   // Takes over standard input and output: signal handlers first, then raw input, the
   // start cursor from a cursor position report, the cursor hidden. Gives everything back
@@ -27,4 +27,4 @@ class Terminal : public ConsoleDevice {
   virtual void Finish() = 0;
 };
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -3,11 +3,11 @@
 
 #include "console/control_codes.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 namespace {
 
-constexpr char kEsc = static_cast<char>(control::kEsc);
+constexpr char kEsc = static_cast<char>(console::control::kEsc);
 // '#' stands for one to four decimal digits.
 constexpr std::string_view kPositionShape = "\x1b[#;#R";
 constexpr std::string_view kVisibilityShape = "\x1b[?25;#$y";
@@ -104,4 +104,4 @@ void StartupReplies::TakeAnswer() {
   column_ = column;
 }
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 
 class StartupReplies {
  public:
@@ -36,4 +36,4 @@ class StartupReplies {
   std::optional<bool> visible_;
 };
 
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/program_exit.hpp"
+#include "failure/catalogue.hpp"
 #include "sound/tone_player.hpp"
 #include "tests/support/scripted_device.hpp"
 
@@ -29,32 +30,36 @@ TEST(ConsoleArguments, OutOfRangeIsFailure5AtTheCallSite) {
   const struct {
     const char* name;
     Call call;
-    FailurePosition position;
+    failure::Position position;
   } cases[] = {
-      {"SetColours(32, 0)", [](Console& c) { c.SetColours(32, 0); }, site::kSetColours},
-      {"SetColours(-1, 0)", [](Console& c) { c.SetColours(-1, 0); }, site::kSetColours},
-      {"SetColours(0, 16)", [](Console& c) { c.SetColours(0, 16); }, site::kSetColours},
-      {"SetColours(0, -1)", [](Console& c) { c.SetColours(0, -1); }, site::kSetColours},
-      {"MoveCursor(0, 1)", [](Console& c) { c.MoveCursor(0, 1); }, site::kMoveCursor},
-      {"MoveCursor(26, 1)", [](Console& c) { c.MoveCursor(26, 1); }, site::kMoveCursor},
-      {"MoveCursor(1, 0)", [](Console& c) { c.MoveCursor(1, 0); }, site::kMoveCursor},
-      {"MoveCursor(1, 81)", [](Console& c) { c.MoveCursor(1, 81); }, site::kMoveCursor},
-      {"PlayTone(200, -0.01)", [](Console& c) { c.PlayTone(200, -0.01); }, site::kPlayToneLength},
+      {"SetColours(32, 0)", [](Console& c) { c.SetColours(32, 0); }, failure::site::kSetColours},
+      {"SetColours(-1, 0)", [](Console& c) { c.SetColours(-1, 0); }, failure::site::kSetColours},
+      {"SetColours(0, 16)", [](Console& c) { c.SetColours(0, 16); }, failure::site::kSetColours},
+      {"SetColours(0, -1)", [](Console& c) { c.SetColours(0, -1); }, failure::site::kSetColours},
+      {"MoveCursor(0, 1)", [](Console& c) { c.MoveCursor(0, 1); }, failure::site::kMoveCursor},
+      {"MoveCursor(26, 1)", [](Console& c) { c.MoveCursor(26, 1); }, failure::site::kMoveCursor},
+      {"MoveCursor(1, 0)", [](Console& c) { c.MoveCursor(1, 0); }, failure::site::kMoveCursor},
+      {"MoveCursor(1, 81)", [](Console& c) { c.MoveCursor(1, 81); }, failure::site::kMoveCursor},
+      {"PlayTone(200, -0.01)", [](Console& c) { c.PlayTone(200, -0.01); },
+       failure::site::kPlayToneLength},
       {"PlayTone(200, 2^26 + 0.5)", [](Console& c) { c.PlayTone(200, 67108864.5); },
-       site::kPlayToneLength},
-      {"PlayTone(200, NaN)", [nan](Console& c) { c.PlayTone(200, nan); }, site::kPlayToneLength},
+       failure::site::kPlayToneLength},
+      {"PlayTone(200, NaN)", [nan](Console& c) { c.PlayTone(200, nan); },
+       failure::site::kPlayToneLength},
       {"PlayTone(36, -1): length first", [](Console& c) { c.PlayTone(36, -1); },
-       site::kPlayToneLength},
-      {"PlayTone(36, 1)", [](Console& c) { c.PlayTone(36, 1); }, site::kPlayToneFrequency},
-      {"PlayTone(-200, 1)", [](Console& c) { c.PlayTone(-200, 1); }, site::kPlayToneFrequency},
-      {"PlayTone(32768, 1)", [](Console& c) { c.PlayTone(32768, 1); }, site::kPlayToneFrequency},
+       failure::site::kPlayToneLength},
+      {"PlayTone(36, 1)", [](Console& c) { c.PlayTone(36, 1); }, failure::site::kPlayToneFrequency},
+      {"PlayTone(-200, 1)", [](Console& c) { c.PlayTone(-200, 1); },
+       failure::site::kPlayToneFrequency},
+      {"PlayTone(32768, 1)", [](Console& c) { c.PlayTone(32768, 1); },
+       failure::site::kPlayToneFrequency},
   };
   for (const auto& c : cases) {
     TestConsole t;
     try {
       c.call(t.console);
       ADD_FAILURE() << c.name << " did not fail";
-    } catch (const Failure& failure) {
+    } catch (const failure::Failure& failure) {
       EXPECT_EQ(failure.number, 5) << c.name;
       EXPECT_EQ(failure.position, c.position) << c.name;
     }
@@ -112,7 +117,7 @@ TEST(ConsoleTones, BellInATextQueues800HzForFourAndAHalfTicks) {
 }
 
 // A sink whose 200 Hz tones sound until they are cut; other tones pass at once.
-class HoldingToneSink : public ToneSink {
+class HoldingToneSink : public sound::ToneSink {
  public:
   void Sound(const Tone& tone) override {
     std::unique_lock lock(mutex_);
@@ -152,7 +157,7 @@ TEST(ConsoleTones, ZeroLengthCutsTheToneAndDropsTheQueue) {
   auto owned = std::make_unique<HoldingToneSink>();
   HoldingToneSink& sink = *owned;
   testing::ScriptedDevice device;
-  TonePlayer player(std::move(owned));
+  sound::TonePlayer player(std::move(owned));
   Console console(device, player);
 
   console.PlayTone(200, 1);
@@ -218,7 +223,7 @@ class TypeAheadDevice : public ConsoleDevice {
 
 TEST(ConsoleBreak, BreakDropsKeysTypedAhead) {
   TypeAheadDevice device;
-  TonePlayer player(MakeSilentToneSink());
+  sound::TonePlayer player(sound::MakeSilentToneSink());
   Console console(device, player);
   device.typed = {{'a', 0x1E}, {'b', 0x30}};
   EXPECT_EQ(console.WaitKey(), (Key{'a', 0x1E}));  // 'b' now waits in the console
@@ -253,7 +258,7 @@ TEST(ConsoleBreak, WaitingForAFileEndsOnlyOnASecondBreakOrAHangUp) {
       try {
         t.console.WaitReadable(never_ready[0]);
         ADD_FAILURE() << "the wait did not end the program";
-      } catch (const ProgramEnd& end) {
+      } catch (const console::ProgramEnd& end) {
         EXPECT_TRUE(end.on_break);
       }
       continue;
@@ -271,7 +276,7 @@ TEST(ConsoleBreak, WaitingForAFileEndsOnlyOnASecondBreakOrAHangUp) {
 
 TEST(ConsoleKeys, WaitKeyReturnsKeysInOrderThenEndsWithTheInput) {
   TestConsole t;
-  const Key keys[] = {{'a', 0x1E}, {0, scan::kLeft}, {'\r', 0x1C}, {3, 0x2E}};
+  const Key keys[] = {{'a', 0x1E}, {0, console::scan_code::kLeft}, {'\r', 0x1C}, {3, 0x2E}};
   t.device.AddKeys({keys[0], keys[1], keys[2], keys[3]});
   for (const Key& key : keys) EXPECT_EQ(t.console.WaitKey(), key);
   EXPECT_THROW(t.console.WaitKey(), ProgramEnd);
@@ -286,7 +291,7 @@ TEST(ConsoleKeys, BreakAtAKeyWaitEndsTheProgram) {
 
 TEST(ConsoleKeys, ReadKeyGivesTheCharacterCodeAlone) {
   TestConsole t;
-  t.device.AddKeys({{0, scan::kF1}, {'a', 0x1E}, {0x81, 0x1A}});
+  t.device.AddKeys({{0, console::scan_code::kF1}, {'a', 0x1E}, {0x81, 0x1A}});
   EXPECT_EQ(t.console.ReadKey(), std::string(1, '\0'));
   EXPECT_EQ(t.console.ReadKey(), "a");
   EXPECT_EQ(t.console.ReadKey(), "\x81");

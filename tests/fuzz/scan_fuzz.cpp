@@ -15,24 +15,24 @@
 #include <string_view>
 #include <vector>
 
-#include "console/program_exit.hpp"
-#include "lookup/failure_codes.hpp"
-#include "lookup/gazetteer_reader.hpp"
-#include "lookup/matching.hpp"
-#include "lookup/parallel_reader.hpp"
+#include "failure/failure.hpp"
+#include "failure/system_errors.hpp"
+#include "lookup/scan/gazetteer_reader.hpp"
+#include "lookup/scan/matching.hpp"
+#include "lookup/scan/parallel_reader.hpp"
 #include "tests/fuzz/reference_reader.hpp"
 #include "tests/support/memory_source.hpp"
 
 namespace {
 
-using mirelka::Failure;
+using mirelka::failure::Failure;
 using mirelka::fuzz::ReferenceMatches;
 using mirelka::fuzz::ReferenceScan;
-using mirelka::lookup::GazetteerReader;
-using mirelka::lookup::LineMatches;
-using mirelka::lookup::Matcher;
-using mirelka::lookup::ParallelReader;
-using mirelka::lookup::ScanOptions;
+using mirelka::scan::GazetteerReader;
+using mirelka::scan::LineMatches;
+using mirelka::scan::Matcher;
+using mirelka::scan::ParallelReader;
+using mirelka::scan::ScanOptions;
 using mirelka::testing::MemorySource;
 
 [[noreturn]] void Mismatch(const char* what, const char* reader, std::size_t index) {
@@ -114,7 +114,7 @@ void CheckTurns(Reader& reader, const char* name, const Matcher& matcher, const 
         ++index;
       }
     }
-  } catch (const Failure& failure) {
+  } catch (const failure::Failure& failure) {
     // NextMatch passes over the lines that do not match before it fails.
     while (matching && index < reference.lines.size() && !matches(index)) ++index;
     if (reference.failure == 0 || index != reference.lines.size()) {
@@ -130,13 +130,14 @@ void CheckTurns(Reader& reader, const char* name, const Matcher& matcher, const 
   try {
     reader.ReadLine();
     Mismatch("ReadLine at the end", name, index);
-  } catch (const Failure& failure) {
+  } catch (const failure::Failure& failure) {
     if (failure.number != 62) Mismatch("failure at the end", name, index);
   }
 }
 
 // A reader whose first read fails already fails as it is made, with no line read.
-void CheckFailedStart(const Failure& failure, const char* name, const ReferenceScan& reference) {
+void CheckFailedStart(const failure::Failure& failure, const char* name,
+                      const ReferenceScan& reference) {
   if (!reference.lines.empty() || failure.number != reference.failure) {
     Mismatch("failure at the start", name, 0);
   }
@@ -202,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       GazetteerReader reader(source, block);
       CheckTurns(reader, "sequential", matcher, expected, modes[Next(seed) % 3], seed);
-    } catch (const Failure& failure) {
+    } catch (const failure::Failure& failure) {
       CheckFailedStart(failure, "sequential", reference);
     }
   }
@@ -216,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       GazetteerReader reader(source, 1 + Next(seed) % 300);
       CheckTurns(reader, "windows", matcher, expected, modes[Next(seed) % 3], seed);
-    } catch (const Failure& failure) {
+    } catch (const failure::Failure& failure) {
       CheckFailedStart(failure, "windows", reference);
     }
   }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/program_exit.hpp"
-#include "lookup/failure_sites.hpp"
+#include "failure/catalogue.hpp"
+#include "failure/failure.hpp"
 
 namespace mirelka::lookup {
 namespace {
@@ -68,10 +68,10 @@ TEST(CommandLineText, MoreThan8174BytesIsFailure15) {
       const std::string text = TextOf(c.arguments);
       EXPECT_FALSE(c.fails) << text.size();
       EXPECT_EQ(text.size(), 8174u);
-    } catch (const Failure& failure) {
+    } catch (const failure::Failure& failure) {
       EXPECT_TRUE(c.fails);
       EXPECT_EQ(failure.number, 15);
-      EXPECT_EQ(failure.position, site::kSearchTextTooLong);
+      EXPECT_EQ(failure.position, failure::site::kSearchTextTooLong);
     }
   }
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/program_exit.hpp"
-#include "lookup/failure_sites.hpp"
+#include "failure/catalogue.hpp"
 #include "tests/support/memory_source.hpp"
 #include "tests/support/screen_attributes.hpp"
 #include "tests/support/scripted_device.hpp"
@@ -44,17 +44,17 @@ std::string Summary(int count) {
 struct LookupRun {
   testing::TestConsole tc;
   int opened = 0;
-  std::optional<Failure> failure;
+  std::optional<failure::Failure> failure;
 
   void Go(const std::string& command_line, const std::string& gazetteer) {
-    const GazetteerOpener open = [this, gazetteer] {
+    const scan::GazetteerOpener open = [this, gazetteer] {
       ++opened;
       return std::make_unique<testing::MemorySource>(gazetteer);
     };
     try {
       RunLookup(tc.console, command_line, open);
-    } catch (const ProgramEnd&) {
-    } catch (const Failure& f) {
+    } catch (const console::ProgramEnd&) {
+    } catch (const failure::Failure& f) {
       failure = f;
     }
   }
@@ -122,7 +122,7 @@ TEST(Flow, PageFullPromptWaitsBeforeTheLineAfterTheNineteenth) {
   run.tc.device.on_wait = [&](const console::Screen& s) {
     at_wait.push_back(RowText(s, 21) + "|" + RowText(s, 23));
   };
-  run.tc.device.AddKeys({Key{0, console::scan::kF1}, Key{13, 0}});
+  run.tc.device.AddKeys({Key{0, console::scan_code::kF1}, Key{13, 0}});
   run.Go("BONN", Gazetteer(lines));
   ASSERT_EQ(at_wait.size(), 2u);
   // At the page-full prompt: the 19th row at row 21, the prompt at row 23.
@@ -239,7 +239,7 @@ TEST(Flow, TypedSearchTextIsTheFirstFieldAsTyped) {
 
   // Right arrow gives code 0: a text of one character, not empty, so the search runs.
   LookupRun run;
-  run.tc.device.AddKeys({Key{0, console::scan::kRight}, Key{13, 0}, Key{13, 0}});
+  run.tc.device.AddKeys({Key{0, console::scan_code::kRight}, Key{13, 0}, Key{13, 0}});
   run.Go("", gazetteer);
   EXPECT_EQ(run.opened, 1);
   EXPECT_EQ(run.Row(3).substr(0, 15), "     Ort \0 Null"s);
@@ -311,13 +311,13 @@ TEST(Flow, TheMatchAfter32767IsFailureSixBeforeItIsListed) {
 
 TEST(Flow, MissingGazetteerFailsAfterTheListingScreen) {
   testing::TestConsole tc;
-  const GazetteerOpener open = []() -> std::unique_ptr<ByteSource> {
-    RaiseFailure(53, site::kOpenGazetteer);
+  const scan::GazetteerOpener open = []() -> std::unique_ptr<scan::ByteSource> {
+    failure::RaiseFailure(53, failure::site::kOpenGazetteer);
   };
   try {
     RunLookup(tc.console, "BONN", open);
     FAIL();
-  } catch (const Failure& f) {
+  } catch (const failure::Failure& f) {
     EXPECT_EQ(f.number, 53);
   }
   EXPECT_EQ(RowText(tc.console.screen(), 1).substr(0, 8), " MIRELKA");
@@ -334,7 +334,7 @@ TEST(Flow, ListingScreenIsShownBeforeTheGazetteerIsOpened) {
   testing::TestConsole tc;
   std::string shown_title;
   const std::string gazetteer = "Bonn\r\n";
-  const GazetteerOpener open = [&] {
+  const scan::GazetteerOpener open = [&] {
     // Opening may block (a slow disk, a pipe): the user already sees the listing screen.
     shown_title = testing::RowText(tc.device.shown, 1).substr(0, 8);
     return std::make_unique<testing::MemorySource>(gazetteer);
@@ -342,7 +342,7 @@ TEST(Flow, ListingScreenIsShownBeforeTheGazetteerIsOpened) {
   tc.device.AddKeys({console::Key{13, 0}});
   try {
     RunLookup(tc.console, "BONN", open);
-  } catch (const ProgramEnd&) {
+  } catch (const console::ProgramEnd&) {
   }
   EXPECT_EQ(shown_title, " MIRELKA");
 }

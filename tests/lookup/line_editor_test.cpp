@@ -23,9 +23,9 @@ constexpr std::uint8_t kTyping = 0x7E;  // yellow on light grey
 constexpr Key kEnter{13, 0x1C};
 constexpr Key kBackspace{8, 0x0E};
 constexpr Key kEscape{27, 0x01};
-constexpr Key kLeft{0, console::scan::kLeft};
-constexpr Key kRight{0, console::scan::kRight};
-constexpr Key kF1{0, console::scan::kF1};
+constexpr Key kLeft{0, console::scan_code::kLeft};
+constexpr Key kRight{0, console::scan_code::kRight};
+constexpr Key kF1{0, console::scan_code::kF1};
 
 std::vector<Key> Text(std::string_view text) {
   std::vector<Key> keys;
@@ -79,7 +79,7 @@ TEST(EditLine, ReturnsTheTypedLine) {
       {"blanks on both sides kept", Text("  wien  \r"), "  wien  "},
       {"Backspace", Text("Lin\bnz\r"), "Linz"},
       {"Left arrow erases", Text("ab") + std::vector{kLeft, kEnter}, "a"},
-      {"keypad 4 goes by its code", {Key{'4', console::scan::kLeft}, kEnter}, "4"},
+      {"keypad 4 goes by its code", {Key{'4', console::scan_code::kLeft}, kEnter}, "4"},
       {"keys without a character add code 0", {kRight, kF1, kEnter}, "\0\0"s},
       {"editing keys on nothing", {kBackspace, kLeft, kEscape, kEnter}, ""},
       {"Esc erases all, typing goes on",
@@ -229,7 +229,7 @@ TEST(EditLine, BreakWhileWaitingEndsTheProgram) {
   Editor e;
   e.t.device.AddText("ab");
   e.t.device.BreakAtNextWait();
-  EXPECT_THROW(EditLine(e.t.console), ProgramEnd);
+  EXPECT_THROW(EditLine(e.t.console), console::ProgramEnd);
 }
 
 TEST(TakeField, FirstFieldOfALine) {

@@ -90,7 +90,7 @@ TEST(AskSearchText, BreakWhileTypingLeavesTheWindowOnTheScreen) {
   WindowStack windows;
   t.device.AddText("gr");
   t.device.BreakAtNextWait();
-  EXPECT_THROW(AskSearchText(t.console, windows), ProgramEnd);
+  EXPECT_THROW(AskSearchText(t.console, windows), console::ProgramEnd);
   ExpectPromptScreen(t.console.screen(), "");
   EXPECT_EQ(windows.Depth(), 1);
 }

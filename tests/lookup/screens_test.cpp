@@ -57,7 +57,7 @@ TEST(ListingScreen, FirstPageDrawsTheTitleFirstANewPageTheFooter) {
   // A break at the second bar's text shows which bar came first.
   testing::TestConsole first;
   first.device.BreakAtPoll(2);
-  EXPECT_THROW(DrawFirstPage(first.console), ProgramEnd);
+  EXPECT_THROW(DrawFirstPage(first.console), console::ProgramEnd);
   EXPECT_TRUE(CellsAre(first.console.screen(), 1, 1, kTitleBar, kBar));
   EXPECT_TRUE(BlankRow(first.console.screen(), 25, kGround));
 
@@ -65,7 +65,7 @@ TEST(ListingScreen, FirstPageDrawsTheTitleFirstANewPageTheFooter) {
   DrawFirstPage(next.console);
   ListLine(next.console, "Ort");
   next.device.BreakAtPoll(2);
-  EXPECT_THROW(DrawNewPage(next.console), ProgramEnd);
+  EXPECT_THROW(DrawNewPage(next.console), console::ProgramEnd);
   EXPECT_TRUE(BlankRow(next.console.screen(), 1, kGround));
   EXPECT_TRUE(CellsAre(next.console.screen(), 25, 1, kFooterBar, kBar));
 }
@@ -80,7 +80,7 @@ TEST(ListingScreen, NineteenLinesThenThePageFullPromptAndANewPage) {
   // The prompt's key wait shows the full page; the key itself changes nothing.
   console::Screen at_wait;
   t.device.on_wait = [&](const console::Screen& s) { at_wait = s; };
-  t.device.AddKeys({{0, console::scan::kF1}});
+  t.device.AddKeys({{0, console::scan_code::kF1}});
   PageFullPrompt(t.console);
   ASSERT_EQ(t.device.waits, 1);
   ExpectBars(at_wait);
@@ -208,7 +208,7 @@ TEST(SummaryLine, KeyWaitEndsTheProgramOnABreak) {
   testing::TestConsole t;
   DrawFirstPage(t.console);
   t.device.BreakAtNextWait();
-  EXPECT_THROW(SummaryLine(t.console, 0), ProgramEnd);
+  EXPECT_THROW(SummaryLine(t.console, 0), console::ProgramEnd);
   // The line was written before the wait.
   EXPECT_TRUE(CellsAre(t.console.screen(), 4, 1, Summary(" 0"), kSummary));
 }

@@ -28,7 +28,7 @@
 #include "sound/silent_sink.hpp"
 #include "tests/support/scripted_device.hpp"
 
-namespace mirelka::console {
+namespace mirelka::sound {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -53,13 +53,14 @@ TEST(MakeTone, PeriodAndLength) {
       {37, 0.001, 32248, 1},  // too short for one step still sounds one
       {32767, 1.01, 36, 32},  // 32.32 rounds down
       {440, 1.02, 2711, 33},  // 32.64 rounds up
-      {1000, kMaxToneTicks, 1193, 2147483648U},
+      {1000, console::kMaxToneTicks, 1193, 2147483648U},
   };
   for (const auto& c : cases) {
-    const Tone tone = MakeTone(c.frequency, c.ticks);
-    EXPECT_EQ(tone, (Tone{c.frequency, c.period, c.length})) << c.frequency << " Hz " << c.ticks;
+    const console::Tone tone = console::MakeTone(c.frequency, c.ticks);
+    EXPECT_EQ(tone, (console::Tone{c.frequency, c.period, c.length}))
+        << c.frequency << " Hz " << c.ticks;
   }
-  EXPECT_NEAR(ToneSeconds(MakeTone(200, 1.0)), 65536.0 / 1193182.0, 1e-12);
+  EXPECT_NEAR(console::ToneSeconds(console::MakeTone(200, 1.0)), 65536.0 / 1193182.0, 1e-12);
 }
 
 // A sink whose tones last until the test lets them end, logging every call.
@@ -95,7 +96,7 @@ struct Gate {
 class GateSink : public ToneSink {
  public:
   explicit GateSink(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
-  void Sound(const Tone& tone) override {
+  void Sound(const console::Tone& tone) override {
     std::unique_lock lock(gate_->mutex);
     gate_->log.push_back("sound " + std::to_string(tone.frequency));
     ++gate_->sounds;
@@ -130,15 +131,15 @@ struct GatedPlayer {
   TonePlayer player{std::make_unique<GateSink>(gate)};
 };
 
-Tone ToneAt(int frequency) { return MakeTone(frequency, 1.0); }
+console::Tone ToneAt(int frequency) { return console::MakeTone(frequency, 1.0); }
 
 TEST(TonePlayer, SoundsEveryToneInOrderThroughAFullQueue) {
-  auto played = std::make_shared<std::vector<Tone>>();
+  auto played = std::make_shared<std::vector<console::Tone>>();
   TonePlayer player(std::make_unique<testing::RecordingToneSink>(played));
-  std::vector<Tone> expected;
+  std::vector<console::Tone> expected;
   // More than the queue holds: Play has to wait for room along the way.
   for (int i = 0; i < 600; ++i) {
-    expected.push_back(MakeTone(37 + i, 0.25 * (i % 7 + 1)));
+    expected.push_back(console::MakeTone(37 + i, 0.25 * (i % 7 + 1)));
     player.Play(expected.back());
   }
   player.Drain();
@@ -281,24 +282,25 @@ TEST(TonePlayer, DestructorStopsAtOnceWithTonesQueued) {
 
   // Silent tones of a month each: the test would time out if the destructor waited.
   TonePlayer silent(MakeSilentToneSink());
-  for (int i = 0; i < 10; ++i) silent.Play(MakeTone(440, kMaxToneTicks));
+  for (int i = 0; i < 10; ++i) silent.Play(console::MakeTone(440, console::kMaxToneTicks));
 }
 
 TEST(SilentToneSink, KeepsTheTonesTime) {
   SilentToneSink sink;
-  const Tone tone = MakeTone(200, 1.0);
+  const console::Tone tone = console::MakeTone(200, 1.0);
   const Clock::time_point start = Clock::now();
   sink.Sound(tone);
-  EXPECT_GE(Clock::now() - start, std::chrono::duration<double>(ToneSeconds(tone)));
+  EXPECT_GE(Clock::now() - start, std::chrono::duration<double>(console::ToneSeconds(tone)));
 
   // Through the player, a row of tones takes at least their sum.
   TonePlayer player(MakeSilentToneSink());
-  const Tone tones[] = {MakeTone(200, 0.5), MakeTone(300, 0.25), MakeTone(400, 1.0 / 32)};
+  const console::Tone tones[] = {console::MakeTone(200, 0.5), console::MakeTone(300, 0.25),
+                                 console::MakeTone(400, 1.0 / 32)};
   double total = 0;
   const Clock::time_point row_start = Clock::now();
-  for (const Tone& t : tones) {
+  for (const console::Tone& t : tones) {
     player.Play(t);
-    total += ToneSeconds(t);
+    total += console::ToneSeconds(t);
   }
   player.Drain();
   EXPECT_GE(Clock::now() - row_start, std::chrono::duration<double>(total));
@@ -310,14 +312,15 @@ TEST(SilentToneSink, InterruptCutsUntilFinish) {
     std::this_thread::sleep_for(kSettle);
     sink.Interrupt();
   });
-  sink.Sound(MakeTone(440, kMaxToneTicks));  // returns only through the interruption
+  sink.Sound(
+      console::MakeTone(440, console::kMaxToneTicks));  // returns only through the interruption
   interrupter.join();
-  sink.Sound(MakeTone(440, kMaxToneTicks));  // still cut
+  sink.Sound(console::MakeTone(440, console::kMaxToneTicks));  // still cut
   sink.Finish();
-  const Tone tone = MakeTone(440, 0.5);
+  const console::Tone tone = console::MakeTone(440, 0.5);
   const Clock::time_point start = Clock::now();
   sink.Sound(tone);
-  EXPECT_GE(Clock::now() - start, std::chrono::duration<double>(ToneSeconds(tone)));
+  EXPECT_GE(Clock::now() - start, std::chrono::duration<double>(console::ToneSeconds(tone)));
 }
 
 // An ALSA configuration of the test's own for the default device, for as long as it
@@ -362,7 +365,7 @@ TEST(DefaultToneSink, WithoutADeviceTonesAreDroppedAtOnceAndQuietly) {
   const int saved = dup(STDERR_FILENO);
   ASSERT_GE(saved, 0);
   ASSERT_GE(dup2(fileno(capture), STDERR_FILENO), 0);
-  const Tone long_tone = MakeTone(2000, 100.0);  // about 5.5 s
+  const console::Tone long_tone = console::MakeTone(2000, 100.0);  // about 5.5 s
   const Clock::time_point start = Clock::now();
   {
     TonePlayer player(OpenDefaultToneSink());
@@ -377,14 +380,14 @@ TEST(DefaultToneSink, WithoutADeviceTonesAreDroppedAtOnceAndQuietly) {
   close(saved);
   EXPECT_EQ(std::ftell(capture), 0L);
   std::fclose(capture);
-  EXPECT_LT(took, std::chrono::duration<double>(ToneSeconds(long_tone)));
+  EXPECT_LT(took, std::chrono::duration<double>(console::ToneSeconds(long_tone)));
 }
 
 // A device without a clock of its own takes every sample at once; the tones keep their
 // time all the same. The samples it is given (through a file) show the wave itself.
 TEST(DefaultToneSink, KeepsTimeAndWritesTheWaveOnADeviceWithoutAClock) {
   std::vector<char> bytes;
-  const Tone tones[] = {MakeTone(200, 1.0), MakeTone(2000, 2.0)};
+  const console::Tone tones[] = {console::MakeTone(200, 1.0), console::MakeTone(2000, 2.0)};
   Clock::duration took{};
   {
     std::string dir_template =
@@ -397,7 +400,7 @@ TEST(DefaultToneSink, KeepsTimeAndWritesTheWaveOnADeviceWithoutAClock) {
     const Clock::time_point start = Clock::now();
     {
       TonePlayer player(OpenDefaultToneSink());
-      for (const Tone& t : tones) player.Play(t);
+      for (const console::Tone& t : tones) player.Play(t);
       player.Drain();
     }
     took = Clock::now() - start;
@@ -406,7 +409,8 @@ TEST(DefaultToneSink, KeepsTimeAndWritesTheWaveOnADeviceWithoutAClock) {
     std::filesystem::remove_all(dir_template);
   }
 
-  EXPECT_GE(took, std::chrono::duration<double>(ToneSeconds(tones[0]) + ToneSeconds(tones[1])));
+  EXPECT_GE(took, std::chrono::duration<double>(console::ToneSeconds(tones[0]) +
+                                                console::ToneSeconds(tones[1])));
   // Mono at 48000 frames a second: 96/32 ticks are 7909.2 frames, of which the 200 Hz tone
   // has 2636.4.
   ASSERT_EQ(bytes.size(), 2U * 7909);
@@ -429,4 +433,4 @@ TEST(DefaultToneSink, KeepsTimeAndWritesTheWaveOnADeviceWithoutAClock) {
 }
 
 }  // namespace
-}  // namespace mirelka::console
+}  // namespace mirelka::sound

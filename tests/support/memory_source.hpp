@@ -23,16 +23,16 @@
 #define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
 #endif
 
-#include "console/program_exit.hpp"
-#include "lookup/byte_source.hpp"
-#include "lookup/failure_codes.hpp"
-#include "lookup/failure_sites.hpp"
+#include "failure/catalogue.hpp"
+#include "failure/failure.hpp"
+#include "failure/system_errors.hpp"
+#include "lookup/scan/byte_source.hpp"
 
 namespace mirelka::testing {
 
-class MemorySource : public lookup::ByteSource,
-                     public lookup::PositionalSource,
-                     public lookup::WindowSource {
+class MemorySource : public scan::ByteSource,
+                     public scan::PositionalSource,
+                     public scan::WindowSource {
  public:
   explicit MemorySource(std::string_view bytes, bool positional = false)
       : bytes_(bytes), positional_(positional), visible_(bytes.size()) {}
@@ -71,8 +71,9 @@ class MemorySource : public lookup::ByteSource,
     ++reads;
     const std::size_t limit = Limit();
     if (handed_out >= limit && fail_from_ && *fail_from_ < visible_) {
-      RaiseFailure(lookup::FailureForErrno(error_),
-                   reads == 1 ? site::kReadFirstBlock : site::kReadNextBlock);
+      failure::RaiseFailure(failure::FailureForErrno(error_), reads == 1
+                                                                  ? failure::site::kReadFirstBlock
+                                                                  : failure::site::kReadNextBlock);
     }
     const std::size_t n = handed_out < limit ? std::min(size, limit - handed_out) : 0;
     std::memcpy(buffer, bytes_.data() + handed_out, n);
@@ -80,7 +81,7 @@ class MemorySource : public lookup::ByteSource,
     return n;
   }
 
-  lookup::PositionalSource* Positional() override { return positional_ ? this : nullptr; }
+  scan::PositionalSource* Positional() override { return positional_ ? this : nullptr; }
   std::uint64_t Size() const override { return told_size_.value_or(bytes_.size()); }
   std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset, int& error) override {
     ++positional_reads;
@@ -95,16 +96,17 @@ class MemorySource : public lookup::ByteSource,
     return n;
   }
 
-  lookup::WindowSource* Windows() override { return window_size_ != 0 ? this : nullptr; }
-  Window WindowAt(std::uint64_t from, std::size_t at_least) override {
+  scan::WindowSource* Windows() override { return window_size_ != 0 ? this : nullptr; }
+  scan::WindowSource::Window WindowAt(std::uint64_t from, std::size_t at_least) override {
     ++windows;
     const std::size_t limit = std::min(bytes_.size(), fail_from_.value_or(bytes_.size()));
     const std::size_t start = from / alignment_ * alignment_;
     const std::size_t want = std::max(start + window_size_, from + at_least);
     const std::size_t end = std::max<std::size_t>(std::min(want, limit), from + at_least - 1);
     if (end < from + at_least && fail_from_ && *fail_from_ < visible_) {
-      RaiseFailure(lookup::FailureForErrno(error_),
-                   windows == 1 ? site::kReadFirstBlock : site::kReadNextBlock);
+      failure::RaiseFailure(failure::FailureForErrno(error_), windows == 1
+                                                                  ? failure::site::kReadFirstBlock
+                                                                  : failure::site::kReadNextBlock);
     }
     if (!copy_) {
       copy_.reset(new char[std::max<std::size_t>(bytes_.size(), 1)]);

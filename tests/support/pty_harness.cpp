@@ -29,7 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using console::MillisecondsUntil;
+using terminal::MillisecondsUntil;
 
 // Through syscall(): this C library's <sys/pidfd.h> declares pidfd_open without C linkage.
 int OpenPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
@@ -78,7 +78,7 @@ struct ExecArguments {
 std::optional<int> WaitPidfd(int pidfd, pid_t pid, Clock::time_point deadline) {
   pollfd exited{pidfd, POLLIN, 0};
   for (;;) {
-    const int ready = poll(&exited, 1, MillisecondsUntil(deadline));
+    const int ready = poll(&exited, 1, terminal::MillisecondsUntil(deadline));
     if (ready > 0) break;
     if (ready == 0) return std::nullopt;
     if (errno != EINTR) throw std::runtime_error("poll on pidfd failed");
@@ -183,7 +183,7 @@ void PtyProcess::TypeAhead(std::string_view bytes) {
   const Clock::time_point end = Clock::now() + kOutputDeadline;
   while (output_.find(echo) == std::string::npos) {
     pollfd echoed{master_, POLLIN, 0};
-    const int ready = poll(&echoed, 1, MillisecondsUntil(end));
+    const int ready = poll(&echoed, 1, terminal::MillisecondsUntil(end));
     if (ready == 0) throw std::runtime_error("the terminal did not echo the typed-ahead bytes");
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -222,7 +222,7 @@ bool PtyProcess::WaitForOutput(std::string_view text, std::size_t from,
   const Clock::time_point end = Clock::now() + deadline;
   for (;;) {
     if (output_.size() > from && output_.find(text, from) != std::string::npos) return true;
-    const int left = MillisecondsUntil(end);
+    const int left = terminal::MillisecondsUntil(end);
     if (left == 0) return false;
     // Once the program is gone, only what is still buffered can come.
     if (!ReadSome(status_ ? 0 : left) && status_) return false;
@@ -266,7 +266,7 @@ void PtyProcess::Resize(int rows, int columns) {
 std::optional<int> PtyProcess::WaitExit(std::chrono::milliseconds deadline) {
   const Clock::time_point end = Clock::now() + deadline;
   while (!status_) {
-    const int left = MillisecondsUntil(end);
+    const int left = terminal::MillisecondsUntil(end);
     if (left == 0) return std::nullopt;
     ReadSome(left);
   }

@@ -49,7 +49,7 @@ class ScriptedDevice : public console::ConsoleDevice {
 };
 
 // Sounds nothing and takes no time; remembers each tone and when Play returned.
-class RecordingToneSink : public console::ToneSink {
+class RecordingToneSink : public sound::ToneSink {
  public:
   explicit RecordingToneSink(std::shared_ptr<std::vector<console::Tone>> played)
       : played_(std::move(played)) {}
@@ -66,7 +66,7 @@ struct TestConsole {
   TestConsole();
   ScriptedDevice device;
   std::shared_ptr<std::vector<console::Tone>> tones;
-  console::TonePlayer player;
+  sound::TonePlayer player;
   console::Console console;
   // Tones sounded so far (waits for the player to finish what is queued).
   const std::vector<console::Tone>& Tones();

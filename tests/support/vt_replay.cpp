@@ -321,7 +321,7 @@ void VtReplay::Erase(int mode) {
   }
 }
 
-VtCell ExpectedCell(const console::Cell& cell, bool utf8, console::ColourMode mode) {
+VtCell ExpectedCell(const console::Cell& cell, bool utf8, terminal::ColourMode mode) {
   const char32_t ch =
       utf8 ? console::Cp437Glyph(cell.ch) : static_cast<char32_t>(console::AsciiLookAlike(cell.ch));
   const int fg = cell.attr & 0x0F;
@@ -335,20 +335,20 @@ VtCell ExpectedCell(const console::Cell& cell, bool utf8, console::ColourMode mo
                                    0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                    0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   switch (mode) {
-    case console::ColourMode::k16:
+    case terminal::ColourMode::k16:
       return VtCell{ch, kAnsi[fg], kAnsi[bg]};
-    case console::ColourMode::k256:
+    case terminal::ColourMode::k256:
       return VtCell{ch, kNearest256[fg], kNearest256[bg]};
-    case console::ColourMode::kExact:
+    case terminal::ColourMode::kExact:
       return VtCell{ch, kDirectColour + kVga[fg], kDirectColour + kVga[bg]};
-    case console::ColourMode::kNone:
+    case terminal::ColourMode::kNone:
       break;
   }
   // Red on light grey is plain; another foreground is bold, another background reverse.
   return VtCell{ch, -1, -1, fg != 4, bg != 7};
 }
 
-VtScreen ExpectedCells(const console::Screen& screen, bool utf8, console::ColourMode mode) {
+VtScreen ExpectedCells(const console::Screen& screen, bool utf8, terminal::ColourMode mode) {
   VtScreen expected{};
   const console::Cells& cells = screen.AllCells();
   for (std::size_t i = 0; i < cells.size(); ++i) expected[i] = ExpectedCell(cells[i], utf8, mode);

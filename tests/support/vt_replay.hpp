@@ -111,8 +111,8 @@ class VtReplay {
 // look-alike without UTF-8), its attribute as the colours (or, without colour, the bold
 // and reverse video) of `mode`.
 VtScreen ExpectedCells(const console::Screen& screen, bool utf8 = true,
-                       console::ColourMode mode = console::ColourMode::k16);
+                       terminal::ColourMode mode = terminal::ColourMode::k16);
 VtCell ExpectedCell(const console::Cell& cell, bool utf8 = true,
-                    console::ColourMode mode = console::ColourMode::k16);
+                    terminal::ColourMode mode = terminal::ColourMode::k16);
 
 }  // namespace mirelka::testing

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 namespace {
 
 TEST(ColourMode, ChosenFromTheEnvironment) {
@@ -51,4 +51,4 @@ TEST(ColourMode, ChosenFromTheEnvironment) {
 }
 
 }  // namespace
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

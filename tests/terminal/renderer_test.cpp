@@ -11,7 +11,7 @@
 #include "console/screen.hpp"
 #include "tests/support/vt_replay.hpp"
 
-namespace mirelka::console {
+namespace mirelka::terminal {
 namespace {
 
 using testing::ExpectedCells;
@@ -19,7 +19,7 @@ using testing::VtCell;
 using testing::VtReplay;
 using testing::VtScreen;
 
-std::string Render(Renderer& renderer, const Screen& screen, bool cursor_visible = false) {
+std::string Render(Renderer& renderer, const console::Screen& screen, bool cursor_visible = false) {
   std::string out;
   renderer.Render(screen, cursor_visible, out);
   return out;
@@ -35,9 +35,9 @@ std::string FirstDifference(const VtScreen& shown, const VtScreen& expected) {
                     cell.bg, cell.bold ? " bold" : "", cell.reverse ? " reverse" : "");
       return std::string(text);
     };
-    return "row " + std::to_string(i / kColumns + 1) + " column " +
-           std::to_string(i % kColumns + 1) + ": shown " + describe(shown[i]) + ", expected " +
-           describe(expected[i]);
+    return "row " + std::to_string(i / console::kColumns + 1) + " column " +
+           std::to_string(i % console::kColumns + 1) + ": shown " + describe(shown[i]) +
+           ", expected " + describe(expected[i]);
   }
   return "";
 }
@@ -124,13 +124,13 @@ struct Painted {
     term.Feed(out);
     return out;
   }
-  Screen screen;
+  console::Screen screen;
   Renderer renderer;
   VtReplay term;
 };
 
 TEST(Renderer, PaintsNothingUntilTheCellsFirstChange) {
-  Screen screen;
+  console::Screen screen;
   Renderer renderer(true, ColourMode::k16);
   EXPECT_EQ(Render(renderer, screen), "\x1b[?25l");  // visibility starts unknown
   screen.PlaceStartCursor(25, 1);                    // scrolls blank rows: still fresh
@@ -149,7 +149,7 @@ TEST(Renderer, PaintsNothingUntilTheCellsFirstChange) {
   EXPECT_EQ(FirstDifference(term.TopLeft(), ExpectedCells(screen)), "");
 
   // Once the terminal's contents are lost, even a fresh screen is painted.
-  Screen fresh;
+  console::Screen fresh;
   Renderer invalidated(true, ColourMode::k16);
   invalidated.Invalidate();
   VtReplay disturbed;
@@ -161,10 +161,10 @@ TEST(Renderer, PaintsNothingUntilTheCellsFirstChange) {
 
 TEST(Renderer, EveryCodeShowsAsItsGlyphNeverAsAControlByte) {
   for (const bool utf8 : {true, false}) {
-    Screen screen;
+    console::Screen screen;
     for (int code = 0; code < 256; ++code) {
-      screen.At(code / kColumns + 1, code % kColumns + 1) =
-          Cell{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code)};
+      screen.At(code / console::kColumns + 1, code % console::kColumns + 1) =
+          console::Cell{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code)};
     }
     Renderer renderer(utf8, ColourMode::k16);
     VtReplay term;
@@ -184,7 +184,7 @@ TEST(Renderer, EveryCodeShowsAsItsGlyphNeverAsAControlByte) {
                {0x0D, U'\u266A'}, {0x1B, U'\u2190'}, {0x7F, U'\u2302'}, {0x9B, U'\u00A2'},
                {0x9D, U'\u00A5'}, {0xFF, U'\u00A0'}};
   for (const auto& c : cases) {
-    Screen screen;
+    console::Screen screen;
     screen.At(1, 1).ch = c.code;
     screen.At(1, 2).ch = 'z';  // so that code 0 too differs from a fresh screen
     Renderer renderer(true, ColourMode::k16);
@@ -200,8 +200,8 @@ TEST(Renderer, AttributeBecomesAFullSgrWithTheAnsiColours) {
   const int fg_sgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
   const int bg_sgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
   for (int attr = 0; attr < 256; ++attr) {
-    Screen screen;
-    screen.At(12, 40) = Cell{'A', static_cast<std::uint8_t>(attr)};
+    console::Screen screen;
+    screen.At(12, 40) = console::Cell{'A', static_cast<std::uint8_t>(attr)};
     Renderer renderer(true, ColourMode::k16);
     const std::string out = Render(renderer, screen);
     char sgr[32];
@@ -217,7 +217,7 @@ TEST(Renderer, AttributeBecomesAFullSgrWithTheAnsiColours) {
   } pairs[] = {{0x74, "\x1b[0;31;47m"}, {0x4F, "\x1b[0;97;41m"}, {0x71, "\x1b[0;34;47m"},
                {0x7E, "\x1b[0;93;47m"}, {0x07, "\x1b[0;37;40m"}, {0x80, "\x1b[0;30;100m"}};
   for (const auto& p : pairs) {
-    Screen screen;
+    console::Screen screen;
     screen.SetAttribute(p.attr);
     screen.ClearScreen();
     screen.WriteText("x");  // a clear in attribute 7 alone would not differ from a fresh screen
@@ -274,7 +274,7 @@ TEST(Renderer, EachModeShowsTheProgramsColours) {
       {M::kNone, 0xFC, "\x1b[1;7m"},
   };
   for (const auto& c : cases) {
-    Screen screen;
+    console::Screen screen;
     screen.SetAttribute(c.attr);
     screen.ClearScreen();
     screen.WriteText("x");
@@ -309,10 +309,10 @@ TEST(Renderer, ColourModesSendOnlyThePartThatChanged) {
   };
   for (const auto& c : cases) {
     Painted p(true, c.mode);
-    p.screen.At(7, 3) = Cell{'a', 0x7F};
-    p.screen.At(7, 4) = Cell{'b', 0x4F};
-    p.screen.At(7, 5) = Cell{'c', 0x70};
-    p.screen.At(7, 6) = Cell{'d', 0x74};
+    p.screen.At(7, 3) = console::Cell{'a', 0x7F};
+    p.screen.At(7, 4) = console::Cell{'b', 0x4F};
+    p.screen.At(7, 5) = console::Cell{'c', 0x70};
+    p.screen.At(7, 6) = console::Cell{'d', 0x74};
     std::string expected = "\x1b[7;3H";
     expected += c.foreground + std::string("a") + c.background + "b" + c.both + "c" + c.back + "d";
     EXPECT_EQ(p.Update(), expected) << Name(c.mode);
@@ -325,7 +325,7 @@ TEST(Renderer, ColourModesSendOnlyThePartThatChanged) {
   }
   // Without colour, attributes that look alike are not sent again at all.
   Painted p(true, ColourMode::kNone);
-  p.screen.At(12, 1) = Cell{'z', 0x4F};
+  p.screen.At(12, 1) = console::Cell{'z', 0x4F};
   p.Update();
   p.screen.At(12, 1).attr = 0x1E;
   EXPECT_EQ(p.Update(), "");
@@ -353,7 +353,7 @@ TEST(Renderer, UpdatesOnlyWhatChangedAndBridgesShortGaps) {
 TEST(Renderer, PageChangeCostsFarLessThanARepaint) {
   // Listing pages as the program draws them: bars on rows 1 and 25, lines in the
   // gazetteer's own layout (name padded to 40 columns, then the coordinates).
-  const auto page = [](Screen& screen, int first, int count) {
+  const auto page = [](console::Screen& screen, int first, int count) {
     screen.SetAttribute(0x74);
     screen.ClearScreen();
     screen.SetAttribute(0x4F);
@@ -373,7 +373,7 @@ TEST(Renderer, PageChangeCostsFarLessThanARepaint) {
     screen.WriteText("\n      \xFE TASTE \xFE");
   };
   for (const ColourMode mode : kAllModes) {
-    const auto repaint_size = [mode](const Screen& screen) {
+    const auto repaint_size = [mode](const console::Screen& screen) {
       Renderer fresh(true, mode);
       return Render(fresh, screen, true).size();
     };
@@ -402,9 +402,9 @@ TEST(Renderer, PageChangeCostsFarLessThanARepaint) {
 
 TEST(Renderer, LastColumnOfTheBottomRowNeverScrolls) {
   // Every cell filled, on a terminal exactly 80x25 that keeps a pending wrap.
-  Screen screen;
+  console::Screen screen;
   screen.SetAttribute(0x1E);
-  for (int i = 0; i < kCellCount; ++i)
+  for (int i = 0; i < console::kCellCount; ++i)
     screen.WriteText(std::string(1, static_cast<char>('A' + i % 26)));
   ASSERT_TRUE(screen.PendingLineEnd());
   Renderer renderer(true, ColourMode::k16);
@@ -436,7 +436,8 @@ TEST(Renderer, LastColumnOfTheBottomRowNeverScrolls) {
 TEST(Renderer, RepositionsAfterGlyphsThatMayBeDrawnDoubleWidth) {
   // A terminal that draws every glyph of the codes 1 to 31 two columns wide.
   std::u32string wide;
-  for (int code = 1; code < 32; ++code) wide += Cp437Glyph(static_cast<std::uint8_t>(code));
+  for (int code = 1; code < 32; ++code)
+    wide += console::Cp437Glyph(static_cast<std::uint8_t>(code));
   Painted p;
   p.term.SetWideCharacters(wide);
   p.screen.MoveCursor(3, 1);
@@ -495,7 +496,7 @@ TEST(Renderer, CursorAndItsVisibility) {
             "\x1b[0m\x1b"
             "E\x1b[?25h");
   // A paint clears that text.
-  Screen screen;
+  console::Screen screen;
   screen.WriteText("x");
   std::string paint;
   unpainted.Render(screen, false, paint);
@@ -521,7 +522,8 @@ TEST(Renderer, InvalidateRepaintsEverything) {
 // mode's SGR.
 TEST(Renderer, RandomChangesReplayToTheCells) {
   std::u32string wide;
-  for (int code = 1; code < 32; ++code) wide += Cp437Glyph(static_cast<std::uint8_t>(code));
+  for (int code = 1; code < 32; ++code)
+    wide += console::Cp437Glyph(static_cast<std::uint8_t>(code));
 
   for (const ColourMode mode : kAllModes) {
     for (std::uint32_t seed = 1; seed <= 300; ++seed) {
@@ -532,9 +534,9 @@ TEST(Renderer, RandomChangesReplayToTheCells) {
       };
       const bool utf8 = seed % 4 != 0;
       const int kind = static_cast<int>(seed % 3);  // exact 80x25, larger, double-width glyphs
-      VtReplay term(kind == 1 ? 40 : kRows, kind == 1 ? 132 : kColumns);
+      VtReplay term(kind == 1 ? 40 : console::kRows, kind == 1 ? 132 : console::kColumns);
       if (kind == 2 && utf8) term.SetWideCharacters(wide);
-      Screen screen;
+      console::Screen screen;
       Renderer renderer(utf8, mode);
       bool visible = false;
       std::string all_output;
@@ -555,7 +557,7 @@ TEST(Renderer, RandomChangesReplayToTheCells) {
             screen.PutByte(static_cast<std::uint8_t>(pick(0, 255)), pick(0, 1) == 0);
             break;
           case 4:
-            screen.MoveCursor(pick(1, kRows), pick(1, kColumns));
+            screen.MoveCursor(pick(1, console::kRows), pick(1, console::kColumns));
             break;
           case 5:
             screen.SetAttribute(static_cast<std::uint8_t>(pick(0, 255)));
@@ -571,7 +573,7 @@ TEST(Renderer, RandomChangesReplayToTheCells) {
             break;
           case 9:
             for (int n = pick(1, 30); n > 0; --n) {
-              screen.At(pick(1, kRows), pick(1, kColumns)) = Cell{
+              screen.At(pick(1, console::kRows), pick(1, console::kColumns)) = console::Cell{
                   static_cast<std::uint8_t>(pick(0, 255)), static_cast<std::uint8_t>(pick(0, 255))};
             }
             break;
@@ -685,4 +687,4 @@ TEST(VtReplay, NotesControlBytesBrokenTextAndScrolls) {
 }
 
 }  // namespace
-}  // namespace mirelka::console
+}  // namespace mirelka::terminal

@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "format/gazetteer_format.hpp"
 #include "tools/gazetteer/geonames_row.hpp"
 
 namespace mirelka::gazetteer {
 
 namespace {
-
-constexpr const char* kDefaultOutput = "GEO.###";
 
 std::vector<std::string> SplitCommas(const std::string& list) {
   std::vector<std::string> items;
@@ -71,7 +70,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   const bool geonames = mode == "geonames";
   GeonamesFilter filter;
   std::vector<std::string> inputs;
-  std::string output = kDefaultOutput;
+  std::string output = format::kGazetteerName;
   bool options_done = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -123,13 +122,14 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
 
 // Plain ASCII, so that it reads the same in any locale's terminal.
 std::string HelpText() {
-  return R"(Usage: mirelka-gazetteer geonames [--country CC[,CC...]] [--class C[,C...]]
+  return format::WithFormatFacts(
+      R"(Usage: mirelka-gazetteer geonames [--country CC[,CC...]] [--class C[,C...]]
                          [--min-population N] [-o FILE] INPUT...
        mirelka-gazetteer text [-o FILE] INPUT...
        mirelka-gazetteer --help | --version
 
 Makes a gazetteer file for mirelka: code page 437, CR LF line ends. It is
-written to GEO.### in the current directory, or to FILE, whole or not at all:
+written to {name} in the current directory, or to FILE, whole or not at all:
 an existing file stays as it was on any error or break. INPUT - is standard
 input.
 
@@ -145,7 +145,7 @@ geonames  reads a GeoNames dump (allCountries.txt, cities500.txt, DE.txt, ...):
   --min-population N     only places of at least N inhabitants
 text      keeps each line of a UTF-8 text (LF or CR LF line ends) as it is, in
           code page 437; characters without a close letter become ?.
-  -o, --output FILE      write FILE instead of GEO.###
+  -o, --output FILE      write FILE instead of {name}
 
 Bad lines (wrong column count, coordinates out of range, invalid UTF-8, over the
 line length) are reported with their line numbers and skipped. A summary goes to
@@ -154,7 +154,7 @@ usage error.
 
 Data made from GeoNames (https://www.geonames.org/) is licensed under CC BY 4.0:
 say so where you pass the file on.
-)";
+)");
 }
 
 std::string VersionText() { return std::string("mirelka-gazetteer ") + MIRELKA_VERSION + "\n"; }

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "lookup/gazetteer_reader.hpp"
+#include "format/gazetteer_format.hpp"
 #include "tools/gazetteer/atomic_output.hpp"
 #include "tools/gazetteer/conversion_report.hpp"
 #include "tools/gazetteer/failure.hpp"
@@ -15,7 +15,7 @@ namespace mirelka::gazetteer {
 namespace {
 
 // mirelka reads lines of up to this many bytes.
-constexpr std::size_t kMaxLineBytes = lookup::kMaxLineLength;
+constexpr std::size_t kMaxLineBytes = format::kMaxLineLength;
 // Every character gives at least one byte in code page 437, and the longest that
 // composition makes one character of take about a dozen bytes of UTF-8: an input line
 // over this many bytes is over the limit for certain, and is skipped without being held.
@@ -43,7 +43,8 @@ void RunText(const TextJob& job, std::FILE* log) {
       const std::optional<Cp437Text> converted =
           line.too_long ? std::nullopt : cp437.FreeText(text);
       if (line.too_long || (converted && converted->bytes.size() > kMaxLineBytes)) {
-        bad.Report(reader.name(), line.number, "over 8174 bytes in code page 437, skipped");
+        bad.Report(reader.name(), line.number,
+                   format::WithFormatFacts("over {max} bytes in code page 437, skipped"));
         ++too_long;
         continue;
       }
@@ -64,7 +65,7 @@ void RunText(const TextJob& job, std::FILE* log) {
     WriteSummary(log, {
                           {"lines read", read, 0},
                           {"bad lines, skipped", bad.count(), 1},
-                          {"over 8174 bytes", too_long, 2},
+                          {format::WithFormatFacts("over {max} bytes"), too_long, 2},
                           {"invalid UTF-8", bad.count() - too_long, 2},
                           {"lines with close letters for some characters", transliterated, 1},
                           {"lines with ? for characters code page 437 lacks", unmapped, 1},

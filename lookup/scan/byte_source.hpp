@@ -1,0 +1,68 @@
+// Where the gazetteer's bytes come from (the file, or a test's bytes and failures), and the
+// limits of its lines and blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "format/gazetteer_format.hpp"
+
+namespace mirelka::scan {
+
+using format::kMaxLineLength;
+// Bytes asked for per read.
+inline constexpr std::size_t kGazetteerBlockSize = 256 * 1024;
+
+class PositionalSource;
+class WindowSource;
+
+// Where the reader's bytes come from: the file, or a test's bytes and failures.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `size` bytes; returns how many (0 at the physical end). A failing read
+  // raises its failure number itself.
+  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  // The same bytes read by place, for a source that allows it (a regular file); nullptr
+  // otherwise.
+  virtual PositionalSource* Positional() { return nullptr; }
+  // The same bytes as windows to look at where they lie, for a source that allows it (a
+  // regular file that can be mapped); nullptr otherwise, and the reader reads blocks. The
+  // first call maps the first window.
+  virtual WindowSource* Windows() { return nullptr; }
+};
+
+// Reading at any place, from several threads at once.
+class PositionalSource {
+ public:
+  virtual ~PositionalSource() = default;
+  // The size when the source was opened.
+  virtual std::uint64_t Size() const = 0;
+  // Reads up to `size` bytes at `offset`: returns how many were read (0 at the end), or,
+  // when the read fails, 0 with `error` set to its errno (otherwise `error` is 0). Never
+  // raises: it may run on any thread.
+  virtual std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset, int& error) = 0;
+};
+
+// Bytes looked at in place, one window at a time, with no copy.
+class WindowSource {
+ public:
+  struct Window {
+    const char* data = nullptr;
+    std::uint64_t offset = 0;  // of data[0] in the source
+    std::size_t size = 0;
+  };
+  virtual ~WindowSource() = default;
+  // Replaces the window with one that starts at or before `from` and holds the bytes
+  // from there to `from + at_least` or to the end of the data, whichever comes first
+  // (more where the source's windows are larger); the bytes of earlier windows may no
+  // longer be read. `from` never lies before the window before. A failure raises its
+  // failure number.
+  virtual Window WindowAt(std::uint64_t from, std::size_t at_least) = 0;
+  // How far the bytes handed out, as far as `through`, are still the source's own:
+  // `through`, or less when the source has shrunk under its windows since (their bytes
+  // past its new end are then zeros, or whatever they were, not data).
+  virtual std::uint64_t ValidEnd(std::uint64_t through) = 0;
+};
+
+}  // namespace mirelka::scan

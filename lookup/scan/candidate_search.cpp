@@ -1,0 +1,259 @@
+// The per-instruction-set layers of the candidate search and the choice among them.
+#include "lookup/scan/candidate_search.hpp"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MIRELKA_X86 1
+#endif
+
+namespace mirelka::scan {
+
+namespace {
+
+// Plain 64-bit words: eight places per step, one flag bit (the top bit of each byte) per
+// place. The byte test is exact: no carry crosses from one byte into the next.
+struct PortableLayer {
+  static constexpr std::ptrdiff_t kWidth = 8;
+  static constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  static constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+  static std::uint64_t Load(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    // The first place always in the lowest byte.
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+  }
+  // 0x80 in every byte of `word` that equals `byte`, 0 elsewhere.
+  static std::uint64_t Equal(std::uint64_t word, std::uint8_t byte) {
+    return Zero(word ^ (kOnes * byte));
+  }
+  template <bool kStop>
+  static std::uint64_t Mask(const Probes& probes, const char* place) {
+    const std::uint64_t w1 = Load(place + probes.offset1);
+    const std::uint64_t w2 = Load(place + probes.offset2);
+    const std::uint64_t hits = (Equal(w1, probes.forms1[0]) | Equal(w1, probes.forms1[1])) &
+                               (Equal(w2, probes.forms2[0]) | Equal(w2, probes.forms2[1]));
+    if constexpr (kStop) return hits | Equal(w1, probes.stop);
+    return hits;
+  }
+  static std::uint64_t Mismatches(const char* text, const std::uint8_t* a, const std::uint8_t* b) {
+    const std::uint64_t t = Load(text);
+    const std::uint64_t same = Zero(t ^ Load(reinterpret_cast<const char*>(a))) |
+                               Zero(t ^ Load(reinterpret_cast<const char*>(b)));
+    return ~same & ~kLow7;
+  }
+  // 0x80 in every zero byte of `word`.
+  static std::uint64_t Zero(std::uint64_t word) {
+    return ~(((word & kLow7) + kLow7) | word | kLow7);
+  }
+  static unsigned FirstPlace(std::uint64_t mask) {
+    return static_cast<unsigned>(std::countr_zero(mask)) / 8;
+  }
+  static std::uint64_t DropFirst(std::uint64_t mask, unsigned places) {
+    return mask & (~std::uint64_t{0} << (8 * places));
+  }
+};
+
+const char* SearchPortable(const Probes& probes, const char* first, const char* last) {
+  return candidate::Search<PortableLayer>(probes, first, last);
+}
+
+const char* SearchOrStopPortable(const Probes& probes, const char* first, const char* last) {
+  return candidate::Search<PortableLayer, true>(probes, first, last);
+}
+
+std::size_t RunPortable(const char* text, const std::uint8_t* a, const std::uint8_t* b,
+                        std::size_t from, std::size_t to) {
+  return candidate::Run<PortableLayer>(text, a, b, from, to);
+}
+
+#if defined(MIRELKA_X86)
+
+// SSE2 (every x86-64 has it): sixteen places per step, one bit per place.
+struct Sse2Layer {
+  static constexpr std::ptrdiff_t kWidth = 16;
+
+  template <bool kStop>
+  [[gnu::target("sse2")]] static std::uint32_t Mask(const Probes& probes, const char* place) {
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(place + probes.offset1));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(place + probes.offset2));
+    const __m128i hit1 =
+        _mm_or_si128(_mm_cmpeq_epi8(v1, _mm_set1_epi8(static_cast<char>(probes.forms1[0]))),
+                     _mm_cmpeq_epi8(v1, _mm_set1_epi8(static_cast<char>(probes.forms1[1]))));
+    const __m128i hit2 =
+        _mm_or_si128(_mm_cmpeq_epi8(v2, _mm_set1_epi8(static_cast<char>(probes.forms2[0]))),
+                     _mm_cmpeq_epi8(v2, _mm_set1_epi8(static_cast<char>(probes.forms2[1]))));
+    __m128i hits = _mm_and_si128(hit1, hit2);
+    if constexpr (kStop) {
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v1, _mm_set1_epi8(static_cast<char>(probes.stop))));
+    }
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+  }
+  [[gnu::target("sse2")]] static std::uint32_t Mismatches(const char* text, const std::uint8_t* a,
+                                                          const std::uint8_t* b) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i same =
+        _mm_or_si128(_mm_cmpeq_epi8(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                     _mm_cmpeq_epi8(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+    return ~static_cast<std::uint32_t>(_mm_movemask_epi8(same)) & 0xFFFFu;
+  }
+  static unsigned FirstPlace(std::uint32_t mask) {
+    return static_cast<unsigned>(std::countr_zero(mask));
+  }
+  static std::uint32_t DropFirst(std::uint32_t mask, unsigned places) {
+    return mask & (~std::uint32_t{0} << places);
+  }
+};
+
+// AVX2: thirty-two places per step.
+struct Avx2Layer {
+  static constexpr std::ptrdiff_t kWidth = 32;
+
+  template <bool kStop>
+  [[gnu::target("avx2")]] static std::uint32_t Mask(const Probes& probes, const char* place) {
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(place + probes.offset1));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(place + probes.offset2));
+    const __m256i hit1 = _mm256_or_si256(
+        _mm256_cmpeq_epi8(v1, _mm256_set1_epi8(static_cast<char>(probes.forms1[0]))),
+        _mm256_cmpeq_epi8(v1, _mm256_set1_epi8(static_cast<char>(probes.forms1[1]))));
+    const __m256i hit2 = _mm256_or_si256(
+        _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(static_cast<char>(probes.forms2[0]))),
+        _mm256_cmpeq_epi8(v2, _mm256_set1_epi8(static_cast<char>(probes.forms2[1]))));
+    __m256i hits = _mm256_and_si256(hit1, hit2);
+    if constexpr (kStop) {
+      hits = _mm256_or_si256(
+          hits, _mm256_cmpeq_epi8(v1, _mm256_set1_epi8(static_cast<char>(probes.stop))));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+  }
+  [[gnu::target("avx2")]] static std::uint32_t Mismatches(const char* text, const std::uint8_t* a,
+                                                          const std::uint8_t* b) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+    const __m256i same = _mm256_or_si256(
+        _mm256_cmpeq_epi8(t, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a))),
+        _mm256_cmpeq_epi8(t, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b))));
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(same));
+  }
+  static unsigned FirstPlace(std::uint32_t mask) {
+    return static_cast<unsigned>(std::countr_zero(mask));
+  }
+  static std::uint32_t DropFirst(std::uint32_t mask, unsigned places) {
+    return mask & (~std::uint32_t{0} << places);
+  }
+};
+
+// Flattened so that the layer's steps (and the probe bytes spread into vectors, which do
+// not change in the loop) are compiled into one loop with the instruction set enabled.
+[[gnu::target("sse2"), gnu::flatten]] const char* SearchSse2(const Probes& probes,
+                                                             const char* first, const char* last) {
+  return candidate::Search<Sse2Layer>(probes, first, last);
+}
+
+[[gnu::target("sse2"), gnu::flatten]] const char* SearchOrStopSse2(const Probes& probes,
+                                                                   const char* first,
+                                                                   const char* last) {
+  return candidate::Search<Sse2Layer, true>(probes, first, last);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] const char* SearchAvx2(const Probes& probes,
+                                                             const char* first, const char* last) {
+  return candidate::Search<Avx2Layer>(probes, first, last);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] const char* SearchOrStopAvx2(const Probes& probes,
+                                                                   const char* first,
+                                                                   const char* last) {
+  return candidate::Search<Avx2Layer, true>(probes, first, last);
+}
+
+[[gnu::target("sse2"), gnu::flatten]] std::size_t RunSse2(const char* text, const std::uint8_t* a,
+                                                          const std::uint8_t* b, std::size_t from,
+                                                          std::size_t to) {
+  return candidate::Run<Sse2Layer>(text, a, b, from, to);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] std::size_t RunAvx2(const char* text, const std::uint8_t* a,
+                                                          const std::uint8_t* b, std::size_t from,
+                                                          std::size_t to) {
+  return candidate::Run<Avx2Layer>(text, a, b, from, to);
+}
+
+#endif
+
+}  // namespace
+
+bool Supports(InstructionSet set) {
+  switch (set) {
+    case InstructionSet::kPortable:
+      return true;
+#if defined(MIRELKA_X86)
+    case InstructionSet::kSse2:
+      return __builtin_cpu_supports("sse2") != 0;
+    case InstructionSet::kAvx2:
+      return __builtin_cpu_supports("avx2") != 0;
+#else
+    case InstructionSet::kSse2:
+    case InstructionSet::kAvx2:
+      return false;
+#endif
+  }
+  return false;
+}
+
+InstructionSet BestInstructionSet() {
+  static const InstructionSet best = [] {
+    if (Supports(InstructionSet::kAvx2)) return InstructionSet::kAvx2;
+    if (Supports(InstructionSet::kSse2)) return InstructionSet::kSse2;
+    return InstructionSet::kPortable;
+  }();
+  return best;
+}
+
+CandidateSearch CandidateSearchFor(InstructionSet set) {
+  switch (set) {
+#if defined(MIRELKA_X86)
+    case InstructionSet::kAvx2:
+      return SearchAvx2;
+    case InstructionSet::kSse2:
+      return SearchSse2;
+#endif
+    default:
+      return SearchPortable;
+  }
+}
+
+}  // namespace mirelka::scan
+
+namespace mirelka::scan {
+
+CandidateOrStopSearch CandidateOrStopSearchFor(InstructionSet set) {
+  switch (set) {
+#if defined(MIRELKA_X86)
+    case InstructionSet::kAvx2:
+      return SearchOrStopAvx2;
+    case InstructionSet::kSse2:
+      return SearchOrStopSse2;
+#endif
+    default:
+      return SearchOrStopPortable;
+  }
+}
+
+MatchRun MatchRunFor(InstructionSet set) {
+  switch (set) {
+#if defined(MIRELKA_X86)
+    case InstructionSet::kAvx2:
+      return RunAvx2;
+    case InstructionSet::kSse2:
+      return RunSse2;
+#endif
+    default:
+      return RunPortable;
+  }
+}
+
+}  // namespace mirelka::scan

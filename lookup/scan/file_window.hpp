@@ -1,0 +1,37 @@
+// A window of a regular file mapped read-only, so that its bytes are looked at where the
+// page cache holds them instead of being copied out. The window is watched by the mapping
+// fault guard while it is mapped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mirelka::scan {
+
+class FileWindow {
+ public:
+  FileWindow() = default;
+  ~FileWindow() { Unmap(); }
+  FileWindow(const FileWindow&) = delete;
+  FileWindow& operator=(const FileWindow&) = delete;
+
+  // The system's page size: where windows may start.
+  static std::size_t PageSize();
+  // Maps [offset, offset + size) of `fd` in place of the window before (offset a multiple
+  // of the page size, size > 0); returns 0, or the errno of the failed mapping (the window
+  // before then stays).
+  int Map(int fd, std::uint64_t offset, std::size_t size);
+  void Unmap();
+
+  const char* data() const { return data_; }
+  std::uint64_t offset() const { return offset_; }
+  std::size_t size() const { return size_; }
+  std::uint64_t end() const { return offset_ + size_; }  // the file offset after the window
+
+ private:
+  const char* data_ = nullptr;
+  std::uint64_t offset_ = 0;
+  std::size_t size_ = 0;
+};
+
+}  // namespace mirelka::scan

@@ -1,0 +1,111 @@
+// The SIGBUS handler that turns a vanished page of a mapped file into a page of zeros.
+#include "lookup/scan/mapping_fault_guard.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+#include "console/quiet_thread.hpp"
+
+namespace mirelka::scan {
+
+namespace {
+
+// The handler reads these while the main thread may be changing them, so each is an
+// atomic of its own; the range is only ever changed while nothing in it is being read.
+std::atomic<std::uintptr_t> g_begin{0};
+std::atomic<std::uintptr_t> g_end{0};
+std::atomic<std::uint64_t> g_file_offset{0};
+std::atomic<std::uint64_t> g_first_fault{kNoFault};
+std::atomic<std::uintptr_t> g_page_size{0};  // set before anything is watched
+std::atomic<bool> g_passing_on{false};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
+              std::atomic<std::uintptr_t>::is_always_lock_free);
+struct sigaction g_previous {};
+
+// Ends the process by the signal: it is delivered once the handler returns, and a fault
+// that is not delivered happens again at the same instruction.
+void EndBy(int number) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(number, &fallback, nullptr);
+  raise(number);
+}
+
+void PassOn(int number, siginfo_t* info, void* context) {
+  // A handler taken over from that hands the signal back to this one would go round for
+  // ever: the second time round, the signal ends the process.
+  if (g_passing_on.exchange(true)) {
+    EndBy(number);
+    return;
+  }
+  if ((g_previous.sa_flags & SA_SIGINFO) != 0) {
+    g_previous.sa_sigaction(number, info, context);
+  } else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
+    g_previous.sa_handler(number);
+  } else {
+    EndBy(number);  // no handler before this one
+  }
+  g_passing_on.store(false);
+}
+
+// Only async-signal-safe calls: mmap (a plain system call), sigaction, raise.
+void OnBusFault(int number, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const std::uintptr_t begin = g_begin.load();
+  if (info->si_code == BUS_ADRERR && address >= begin && address < g_end.load()) {
+    const std::uintptr_t page = address & ~(g_page_size.load() - 1);
+    // The file has lost every page from here on (or could not read this one), so the rest
+    // of the range becomes zeros at once: one fault, and no fault that could come again.
+    const int saved_errno = errno;  // the interrupted code may be about to read it
+    void* zeros = mmap(reinterpret_cast<void*>(page), g_end.load() - page, PROT_READ,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    errno = saved_errno;
+    if (zeros != MAP_FAILED) {
+      const std::uint64_t offset = g_file_offset.load() + (page - begin);
+      if (offset < g_first_fault.load()) g_first_fault.store(offset);
+      return;
+    }
+  }
+  PassOn(number, info, context);
+}
+
+void TakeSigbus() {
+  if (g_page_size.load() == 0) {
+    g_page_size.store(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)));
+  }
+  struct sigaction current {};
+  sigaction(SIGBUS, nullptr, &current);
+  if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == OnBusFault) return;
+  struct sigaction action {};
+  action.sa_sigaction = OnBusFault;
+  action.sa_mask = console::AsynchronousSignals();
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigaction(SIGBUS, &action, &g_previous);
+}
+
+}  // namespace
+
+void MappingFaultGuard::Start() { g_first_fault.store(kNoFault); }
+
+void MappingFaultGuard::Watch(const void* begin, std::size_t size, std::uint64_t file_offset) {
+  TakeSigbus();
+  const auto at = reinterpret_cast<std::uintptr_t>(begin);
+  g_end.store(0);
+  g_begin.store(at);
+  g_file_offset.store(file_offset);
+  g_end.store(at + size);
+}
+
+void MappingFaultGuard::Unwatch() {
+  g_end.store(0);
+  g_begin.store(0);
+}
+
+std::uint64_t MappingFaultGuard::FirstFault() { return g_first_fault.load(); }
+
+}  // namespace mirelka::scan

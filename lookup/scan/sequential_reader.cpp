@@ -1,0 +1,348 @@
+#include "lookup/scan/sequential_reader.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "failure/catalogue.hpp"
+#include "failure/failure.hpp"
+
+namespace mirelka::scan {
+
+namespace {
+
+using format::kCarriageReturn;
+using format::kEndOfFileMark;
+using format::kLineFeed;
+
+// Small blocks still get room for many reads between two moves of the unread tail, so
+// moving it costs little per byte whatever the block size.
+constexpr std::size_t kMinimumRoom = 8192;
+// The unread tail (at most one unfinished line) is moved to end here, so that blocks are
+// read to page-aligned places: the kernel copies into those fastest.
+constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kHeadRoom = 2 * kPageSize;
+static_assert(kHeadRoom >= kMaxLineLength);
+
+std::size_t IndexIn(const char* buffer, const void* at) {
+  return static_cast<std::size_t>(static_cast<const char*>(at) - buffer);
+}
+
+}  // namespace
+
+void SequentialReader::FreeBuffer::operator()(char* buffer) const { std::free(buffer); }
+
+SequentialReader::SequentialReader(ByteSource& source, std::size_t block_size)
+    : source_(source), block_size_(std::max<std::size_t>(block_size, 1)) {
+  try {
+    line_copy_.reserve(kMaxLineLength);
+  } catch (const std::bad_alloc&) {
+    failure::RaiseFailure(failure::kMemory, failure::site::kOutOfMemory);
+  }
+  windows_ = source.Windows();
+  if (windows_ == nullptr) {
+    const std::size_t room = 2 * std::max(block_size_, kMinimumRoom);
+    capacity_ = kHeadRoom + (room + kPageSize - 1) / kPageSize * kPageSize;
+    buffer_.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity_)));
+    if (!buffer_) failure::RaiseFailure(failure::kMemory, failure::site::kOutOfMemory);
+    data_ = buffer_.get();
+    pos_ = end_ = mark_free_end_ = kHeadRoom;
+    base_ = -static_cast<std::int64_t>(kHeadRoom);
+  }
+  ReadBlock();
+}
+
+void SequentialReader::ReadBlock(bool defer_mark) {
+  if (block_hook_) block_hook_();
+  const std::size_t read_at = windows_ != nullptr ? NextWindow() : ReadIntoBuffer();
+  // Every byte before read_at has been looked at for the mark (moved or not).
+  mark_free_end_ = read_at;
+  if (end_ == read_at) {
+    data_ended_ = true;
+    return;
+  }
+  if (!defer_mark) CutAtMark(read_at);
+}
+
+std::size_t SequentialReader::ReadIntoBuffer() {
+  char* const buffer = buffer_.get();
+  if (capacity_ - end_ < block_size_) {
+    const std::size_t tail = end_ - pos_;  // never more than kMaxLineLength
+    const std::size_t moved_to = kHeadRoom - tail;
+    std::memmove(buffer + moved_to, buffer + pos_, tail);
+    base_ += static_cast<std::int64_t>(pos_) - static_cast<std::int64_t>(moved_to);
+    pos_ = moved_to;
+    end_ = kHeadRoom;
+  }
+  const std::size_t read_at = end_;
+  end_ += std::min(source_.Read(buffer + end_, block_size_), block_size_);
+  return read_at;
+}
+
+std::size_t SequentialReader::NextWindow() {
+  const auto pos = static_cast<std::uint64_t>(base_) + pos_;
+  const auto end = static_cast<std::uint64_t>(base_) + end_;
+  // A file found shrunk under the window gives no further bytes: those left in this
+  // window are cut where the next line to be handed out shows where the file ends now.
+  if (windows_->ValidEnd(end) < end) return end_;
+  std::size_t read_at = end_;
+  if (end_ == window_end_) {
+    // The unread tail (at most one unfinished line) and at least one byte more.
+    const WindowSource::Window window = windows_->WindowAt(pos, end_ - pos_ + 1);
+    data_ = window.data;
+    base_ = static_cast<std::int64_t>(window.offset);
+    pos_ = static_cast<std::size_t>(pos - window.offset);
+    read_at = static_cast<std::size_t>(end - window.offset);
+    assert(window.size >= read_at);  // a window holds at least the bytes handed out before
+    window_end_ = std::max(read_at, window.size);
+  }
+  // The window is taken a block at a time, as blocks read would be: each is looked at
+  // for matches, line ends and the end mark while it is in the processor's cache.
+  end_ = std::min(window_end_, read_at + block_size_);
+  return read_at;
+}
+
+void SequentialReader::CheckStillThere(std::size_t through) {
+  if (windows_ == nullptr) return;
+  const std::uint64_t want = static_cast<std::uint64_t>(base_) + through;
+  const std::uint64_t valid = windows_->ValidEnd(want);
+  if (valid < want) throw Shrank{valid};
+}
+
+void SequentialReader::EndAt(std::uint64_t valid_end) {
+  // The data end where the file ends now; what was read before that stays read.
+  const std::uint64_t window_start = static_cast<std::uint64_t>(base_);
+  const std::size_t at =
+      valid_end > window_start
+          ? static_cast<std::size_t>(std::min<std::uint64_t>(valid_end - window_start, end_))
+          : 0;
+  end_ = std::max(at, pos_);
+  mark_free_end_ = std::min(mark_free_end_, end_);
+  data_ended_ = true;
+  // A pending LF belongs to a line end at end_, which is no more; one noted for a tail
+  // that pos_ had not yet moved to would eat a real LF at pos_.
+  lf_pending_ = false;
+}
+
+void SequentialReader::CutAtMark(std::size_t from) {
+  // Nothing from the first end-of-file mark on belongs to the data, and nothing after it
+  // is read.
+  from = std::max(from, mark_free_end_);
+  if (from < end_) {
+    if (const void* mark = std::memchr(data_ + from, kEndOfFileMark, end_ - from)) {
+      end_ = IndexIn(data_, mark);
+      data_ended_ = true;
+    }
+  }
+  mark_free_end_ = end_;
+}
+
+bool SequentialReader::SettleNextByte() {
+  for (;;) {
+    if (pos_ < end_) {
+      if (lf_pending_) {
+        lf_pending_ = false;
+        if (data_[pos_] == kLineFeed) {
+          ++pos_;
+          continue;
+        }
+      }
+      return true;
+    }
+    if (data_ended_) {
+      lf_pending_ = false;
+      return false;
+    }
+    ReadBlock();
+  }
+}
+
+bool SequentialReader::AtEnd() { return !SettleNextByte(); }
+
+std::size_t SequentialReader::AfterLineEnd(std::size_t cr) {
+  std::size_t next = cr + 1;
+  if (next < end_) {
+    if (data_[next] == kLineFeed) ++next;
+  } else if (!data_ended_) {
+    lf_pending_ = true;
+  }
+  return next;
+}
+
+void SequentialReader::LineTooLong(std::size_t line_start) {
+  CheckStillThere(std::min(end_, line_start + kMaxLineLength + 1));
+  pos_ = line_start;
+  lf_pending_ = false;
+  failure::RaiseFailure(failure::kTooLong, failure::site::kLineTooLong);
+}
+
+std::string_view SequentialReader::TakeLine(std::size_t start, std::size_t cr) {
+  std::string_view line(data_ + start, cr - start);
+  if (windows_ != nullptr) {
+    // Copied before the look at whether the file still holds these bytes, so that what
+    // is handed out is what was checked, whatever happens to the file afterwards.
+    line_copy_.assign(line);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    CheckStillThere(cr < end_ ? cr + 1 : end_);
+    line = line_copy_;
+  }
+  if (cr == end_) {  // the last line, without a line end
+    pos_ = end_;
+    return line;
+  }
+  pos_ = cr + 1;
+  if (pos_ < end_ || data_ended_) {
+    if (pos_ < end_ && data_[pos_] == kLineFeed) ++pos_;
+    return line;
+  }
+  // The CR was the last byte read: the next block tells whether an LF follows. The read
+  // may move the buffer's contents, so the line is kept apart.
+  if (windows_ == nullptr) {
+    line_copy_.assign(line);
+    line = line_copy_;
+  }
+  ReadBlock();
+  if (pos_ < end_ && data_[pos_] == kLineFeed) ++pos_;
+  return line;
+}
+
+std::string_view SequentialReader::ReadLine() {
+  for (;;) {
+    try {
+      return ReadLineHere();
+    } catch (const Shrank& shrank) {
+      EndAt(shrank.valid_end);
+      // Nothing of the line is left: the file ended right before it.
+      if (!SettleNextByte()) return {};
+    }
+  }
+}
+
+std::string_view SequentialReader::ReadLineHere() {
+  if (!SettleNextByte()) failure::RaiseFailure(failure::kReadPastEnd, failure::site::kReadAtEnd);
+  std::size_t scanned = 0;  // bytes from pos_ known to hold no CR
+  for (;;) {
+    const char* const buffer = data_;
+    const std::size_t from = pos_ + scanned;
+    if (const void* cr = std::memchr(buffer + from, kCarriageReturn, end_ - from)) {
+      const std::size_t at = IndexIn(buffer, cr);
+      if (at - pos_ > kMaxLineLength) LineTooLong(pos_);
+      return TakeLine(pos_, at);
+    }
+    if (end_ - pos_ > kMaxLineLength) LineTooLong(pos_);
+    if (data_ended_) return TakeLine(pos_, end_);
+    scanned = end_ - pos_;
+    ReadBlock();
+  }
+}
+
+void SequentialReader::CheckLinesUpTo(std::size_t target) {
+  const char* const buffer = data_;
+  std::size_t line = pos_;
+  // Any window of kMaxLineLength + 1 bytes that starts a line must hold a CR; the last CR
+  // in it ends the last line that starts in the window, and all lines up to it are short.
+  while (target - line > kMaxLineLength) {
+    const void* cr = memrchr(buffer + line, kCarriageReturn, kMaxLineLength + 1);
+    if (cr == nullptr) LineTooLong(line);
+    line = IndexIn(buffer, cr) + 1;
+    if (line < target && buffer[line] == kLineFeed) ++line;
+  }
+  pos_ = target;
+}
+
+std::size_t SequentialReader::ReadOnPastCompleteLines(std::size_t& cr_free, std::size_t resume,
+                                                      bool defer_mark) {
+  const char* const buffer = data_;
+  const std::size_t from = pos_ + cr_free;
+  const void* cr = memrchr(buffer + from, kCarriageReturn, end_ - from);
+  const std::size_t tail = cr != nullptr ? AfterLineEnd(IndexIn(buffer, cr)) : pos_;
+  CheckLinesUpTo(tail);
+  if (end_ - pos_ > kMaxLineLength) LineTooLong(pos_);
+  cr_free = end_ - pos_;
+  const std::size_t searched = resume > pos_ ? resume - pos_ : 0;
+  ReadBlock(defer_mark);
+  return searched;
+}
+
+std::optional<std::string_view> SequentialReader::NextNonEmptyLine() {
+  while (!AtEnd()) {
+    const std::string_view line = ReadLine();
+    if (!line.empty()) return line;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> SequentialReader::SkipToEnd() {
+  std::size_t cr_free = 0;
+  while (SettleNextByte()) {
+    if (data_ended_) {
+      CheckLinesUpTo(end_);
+      break;
+    }
+    ReadOnPastCompleteLines(cr_free, 0, false);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> SequentialReader::NextMatch(const Matcher& matcher) {
+  for (;;) {
+    try {
+      return NextMatchHere(matcher);
+    } catch (const Shrank& shrank) {
+      // The search goes on from the line it stood at, in the data as far as they are left.
+      EndAt(shrank.valid_end);
+    }
+  }
+}
+
+std::optional<std::string_view> SequentialReader::NextMatchHere(const Matcher& matcher) {
+  if (matcher.folded().empty()) return NextNonEmptyLine();
+  if (!matcher.CanMatchFileLine()) return SkipToEnd();
+  const std::size_t size = matcher.folded().size();
+  std::size_t searched = 0;  // no match starts in the first `searched` bytes from pos_
+  std::size_t cr_free = 0;   // the first `cr_free` bytes from pos_ hold no CR
+  // The blocks read here are looked at for the end-of-file mark in the same pass that
+  // searches them for the first match (a pass of its own would cost as much again as the
+  // search on texts that match nothing): every byte of [pos_ + searched, end_) before the
+  // first match is looked at, and the bytes before pos_ + searched had been before the read.
+  while (SettleNextByte()) {
+    const char* const buffer = data_;
+    const char* data_end = buffer + end_;
+    const char* hit = matcher.FindBeforeMark(buffer + pos_ + searched, data_end);
+    // No mark before the match or before data_end; cut the data at the first one after.
+    CutAtMark(hit != nullptr ? IndexIn(buffer, hit) + size : IndexIn(buffer, data_end));
+    data_end = buffer + end_;
+    std::size_t resume = end_ + 1 > size ? end_ + 1 - size : 0;
+    for (; hit != nullptr; hit = matcher.Find(hit + 1, data_end)) {
+      const std::size_t at = IndexIn(buffer, hit);
+      // An LF right after a CR is part of a line end, not of a line.
+      if (*hit == kLineFeed && at > pos_ && buffer[at - 1] == kCarriageReturn) continue;
+      const void* cr_after = std::memchr(hit + size, kCarriageReturn, end_ - at - size);
+      if (cr_after == nullptr && !data_ended_) {
+        resume = at;  // its line goes on in the next block
+        break;
+      }
+      std::size_t start = pos_;
+      if (const void* cr_before = memrchr(buffer + pos_, kCarriageReturn, at - pos_)) {
+        start = IndexIn(buffer, cr_before) + 1;
+        if (buffer[start] == kLineFeed) ++start;  // never `at`, as checked above
+      }
+      const std::size_t cr = cr_after != nullptr ? IndexIn(buffer, cr_after) : end_;
+      CheckLinesUpTo(start);
+      if (cr - start > kMaxLineLength) LineTooLong(start);
+      return TakeLine(start, cr);
+    }
+    if (data_ended_) {
+      CheckLinesUpTo(end_);
+      break;
+    }
+    resume = std::max(resume, pos_ + searched);
+    searched = ReadOnPastCompleteLines(cr_free, resume, true);
+  }
+  return std::nullopt;
+}
+
+}  // namespace mirelka::scan

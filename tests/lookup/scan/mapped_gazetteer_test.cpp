@@ -1,0 +1,233 @@
+// Tests of the gazetteer file looked at through mapped windows: the lines across window
+// edges, a file that shrinks or grows under the windows, and the SIGBUS guard that keeps
+// a vanished page from ending the process while letting every other SIGBUS through.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "failure/failure.hpp"
+#include "lookup/scan/gazetteer_file.hpp"
+#include "lookup/scan/gazetteer_reader.hpp"
+#include "lookup/scan/mapping_fault_guard.hpp"
+#include "tests/support/pty_harness.hpp"
+
+namespace mirelka::scan {
+namespace {
+
+// No power of two: lines straddle every block, page and window edge.
+constexpr std::size_t kLineSize = 61;
+
+// Runs each test in a fresh directory, since the file is found by its bare name.
+class MappedGazetteerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  // Lines of kLineSize bytes, "Ort 0000000 ....", with CR+LF, until the file holds `size`
+  // bytes or more.
+  std::vector<std::string> WriteLines(std::size_t size) const {
+    std::vector<std::string> lines;
+    std::string bytes;
+    while (bytes.size() < size) {
+      lines.push_back("Ort " + std::to_string(10000000 + lines.size()).substr(1) + " " +
+                      std::string(kLineSize - 14, '.'));
+      bytes += lines.back() + "\r\n";
+    }
+    dir_.WriteFile(kGazetteerName, bytes);
+    return lines;
+  }
+
+  static void TruncateTo(std::uint64_t size) {
+    ASSERT_EQ(::truncate(kGazetteerName, static_cast<off_t>(size)), 0);
+  }
+
+  testing::TempDir dir_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
+  const std::vector<std::string> lines = WriteLines(2 * kGazetteerWindowSize + 1000);
+  {
+    GazetteerFile file;
+    ASSERT_NE(file.Windows(), nullptr);
+    GazetteerReader reader(file);
+    int hooks = 0;
+    reader.SetBlockHook([&] { ++hooks; });
+    std::vector<std::string> got;
+    while (!reader.AtEnd()) got.emplace_back(reader.ReadLine());
+    EXPECT_EQ(got, lines);
+    EXPECT_GE(hooks, 3);  // a pause at every further window
+  }
+  {
+    // The few lines the search finds, whichever window they lie in.
+    GazetteerFile file;
+    const Matcher matcher("9999");
+    GazetteerReader reader(file, matcher, ScanOptions{.threads = 1});
+    std::vector<std::string> got;
+    while (const auto line = reader.NextMatch(matcher)) got.emplace_back(*line);
+    std::vector<std::string> expected;
+    for (const std::string& line : lines) {
+      if (line.find("9999") != std::string::npos) expected.push_back(line);
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_GE(got.size(), 3u);
+  }
+  // An over-long line across the first window's end is failure 15 at its place.
+  const std::uint64_t place =
+      (kGazetteerWindowSize + kGazetteerWindowOverhang - 4096) / kLineSize * kLineSize;
+  const std::string before = testing::ReadWholeFile(kGazetteerName).substr(0, place);
+  dir_.WriteFile(kGazetteerName, before + std::string(kMaxLineLength + 1, 'x'));
+  GazetteerFile file;
+  GazetteerReader reader(file);
+  try {
+    while (!reader.AtEnd()) reader.ReadLine();
+    ADD_FAILURE() << "no failure";
+  } catch (const failure::Failure& failure) {
+    EXPECT_EQ(failure.number, 15);
+    EXPECT_EQ(reader.Position(), place);
+  }
+}
+
+// A file cut short while it is looked at: no SIGBUS, the lines up to the new end (the last
+// one as far as it is left), then the end; never a line of the zeros behind the new end.
+TEST_F(MappedGazetteerTest, AFileCutShortEndsWhereItEndsNow) {
+  const struct {
+    const char* name;
+    std::uint64_t read_first;  // lines read before the cut
+    std::uint64_t new_size;
+  } cases[] = {
+      {"ahead in the window being looked at", 1000, 2 * 1024 * 1024 + 5},
+      {"in a later window", 1000, kGazetteerWindowSize + 7 * kLineSize + 9},
+      {"on a page edge ahead", 1000, 3 * 4096 * 100},
+      {"behind the place read to", 100000, 1000 * kLineSize + 1},
+      {"to nothing", 1000, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> lines = WriteLines(2 * kGazetteerWindowSize);
+    GazetteerFile file;
+    GazetteerReader reader(file, Matcher("ort"), ScanOptions{.threads = 1});
+    const Matcher matcher("ort");
+    std::vector<std::string> got;
+    while (got.size() < c.read_first) got.emplace_back(*reader.NextMatch(matcher));
+    TruncateTo(c.new_size);
+    while (const auto line = reader.NextMatch(matcher)) got.emplace_back(*line);
+    EXPECT_TRUE(reader.AtEnd());
+
+    const std::size_t whole = std::max<std::size_t>(c.new_size / kLineSize, c.read_first);
+    ASSERT_GE(got.size(), whole);
+    ASSERT_LE(got.size(), whole + 1);
+    for (std::size_t i = 0; i < whole; ++i) ASSERT_EQ(got[i], lines[i]) << i;
+    if (got.size() > whole) {
+      EXPECT_EQ(got.back(), lines[whole].substr(0, c.new_size % kLineSize));
+    }
+  }
+}
+
+TEST_F(MappedGazetteerTest, AFileThatGrowsIsReadToItsNewEnd) {
+  const std::vector<std::string> lines = WriteLines(kGazetteerWindowSize + 100);
+  GazetteerFile file;
+  GazetteerReader reader(file, Matcher("ort"), ScanOptions{.threads = 1});
+  const Matcher matcher("ort");
+  ASSERT_EQ(reader.NextMatch(matcher), lines[0]);
+  {
+    const int fd = ::open(kGazetteerName, O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "Ort neu\r\n", 9), 9);
+    ::close(fd);
+  }
+  std::string last;
+  std::size_t count = 1;
+  while (const auto line = reader.NextMatch(matcher)) {
+    last = *line;
+    ++count;
+  }
+  EXPECT_EQ(count, lines.size() + 1);
+  EXPECT_EQ(last, "Ort neu");
+}
+
+// A file that cannot be mapped (one of /proc, which tells the size 0) is read by blocks.
+TEST_F(MappedGazetteerTest, FilesThatTellNoSizeAreReadInstead) {
+  std::filesystem::create_symlink("/proc/self/status", kGazetteerName);
+  GazetteerFile file;
+  EXPECT_EQ(file.Windows(), nullptr);
+  const Matcher matcher("name:");
+  GazetteerReader reader(file, matcher, ScanOptions{});
+  EXPECT_TRUE(reader.NextMatch(matcher).has_value());
+}
+
+// A page of a one-page file that vanishes when the file is cut to nothing: touching it
+// raises SIGBUS.
+const char* VanishingPage(const testing::TempDir& dir) {
+  dir.WriteFile("page", std::string(4096, 'a'));
+  const std::string path = dir.path() + "/page";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (page == MAP_FAILED || ::truncate(path.c_str(), 0) != 0) ::_exit(3);
+  return static_cast<const char*>(page);
+}
+
+int g_sigbus_seen = 0;
+
+TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
+  const testing::TempDir dir;
+  // Inside the watched range: zeros, and the fault noted with its file offset.
+  EXPECT_EXIT(
+      {
+        const char* page = VanishingPage(dir);
+        MappingFaultGuard::Start();
+        MappingFaultGuard::Watch(page, 4096, 8192);
+        const char seen = *static_cast<const volatile char*>(page + 10);
+        ::_exit(seen == 0 && MappingFaultGuard::FirstFault() == 8192 ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // Outside it: the handler that was there before gets the signal, a fault or a raise.
+  for (const bool fault : {true, false}) {
+    EXPECT_EXIT(
+        {
+          struct sigaction before {};
+          before.sa_handler = [](int) { ::_exit(42); };
+          sigemptyset(&before.sa_mask);
+          sigaction(SIGBUS, &before, nullptr);
+          const char* page = VanishingPage(dir);
+          static const char other[64] = {};
+          MappingFaultGuard::Watch(other, sizeof other, 0);
+          if (fault) {
+            g_sigbus_seen = *static_cast<const volatile char*>(page);
+          } else {
+            raise(SIGBUS);
+          }
+          ::_exit(5);
+        },
+        ::testing::ExitedWithCode(42), "");
+  }
+  // With no handler before, the process ends by the fault as it would without the guard
+  // (or by the sanitizer's report of it, where one runs).
+  EXPECT_EXIT(
+      {
+        signal(SIGBUS, SIG_DFL);
+        const char* page = VanishingPage(dir);
+        MappingFaultGuard::Unwatch();
+        MappingFaultGuard::Watch(page + 4096, 4096, 0);
+        g_sigbus_seen = *static_cast<const volatile char*>(page);
+        ::_exit(0);
+      },
+      [](int status) {
+        return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) ||
+               (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+      },
+      "");
+}
+
+}  // namespace
+}  // namespace mirelka::scan
