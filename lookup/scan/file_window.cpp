@@ -20,7 +20,12 @@ int FileWindow::Map(int fd, std::uint64_t offset, std::size_t size) {
   if (mapped == MAP_FAILED) return errno;
   // No MADV_SEQUENTIAL: it would read ahead further but also keep the pages from counting
   // as used, and a gazetteer searched again should stay in the page cache.
-  MappingFaultGuard::Watch(mapped, size, offset);
+  const int entry = MappingFaultGuard::Watch(entry_, mapped, size, offset);
+  if (entry == MappingFaultGuard::kNoEntry) {
+    munmap(mapped, size);
+    return ENOMEM;  // more windows than the guard can watch: not to be read unguarded
+  }
+  entry_ = entry;
   if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
   data_ = static_cast<const char*>(mapped);
   offset_ = offset;
@@ -30,10 +35,13 @@ int FileWindow::Map(int fd, std::uint64_t offset, std::size_t size) {
 
 void FileWindow::Unmap() {
   if (data_ == nullptr) return;
-  MappingFaultGuard::Unwatch();
+  MappingFaultGuard::Unwatch(entry_);
+  entry_ = MappingFaultGuard::kNoEntry;
   munmap(const_cast<char*>(data_), size_);
   data_ = nullptr;
   size_ = 0;
 }
+
+std::uint64_t FileWindow::FaultSinceMap() const { return MappingFaultGuard::FaultIn(entry_); }
 
 }  // namespace mirelka::scan

@@ -14,16 +14,27 @@ namespace mirelka::scan {
 
 namespace {
 
-// The handler reads these while the main thread may be changing them, so each is an
-// atomic of its own; the range is only ever changed while nothing in it is being read.
-std::atomic<std::uintptr_t> g_begin{0};
-std::atomic<std::uintptr_t> g_end{0};
-std::atomic<std::uint64_t> g_file_offset{0};
+// The handler reads the table while other threads may be changing entries. Each entry's
+// fields are atomics of their own, and a change is framed by its counter going odd and
+// even again, so the handler skips an entry that is being changed (it cannot be the range
+// the fault is in: an entry only changes while nothing reads its range) and never acts on
+// a range made of two states.
+struct Entry {
+  std::atomic<bool> taken{false};
+  std::atomic<std::uint32_t> changes{0};
+  std::atomic<std::uintptr_t> begin{0};
+  std::atomic<std::uintptr_t> end{0};
+  std::atomic<std::uint64_t> file_offset{0};
+  std::atomic<std::uint64_t> first_fault{kNoFault};
+};
+Entry g_entries[MappingFaultGuard::kEntries];
 std::atomic<std::uint64_t> g_first_fault{kNoFault};
 std::atomic<std::uintptr_t> g_page_size{0};  // set before anything is watched
 std::atomic<bool> g_passing_on{false};
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
-              std::atomic<std::uintptr_t>::is_always_lock_free);
+              std::atomic<std::uintptr_t>::is_always_lock_free &&
+              std::atomic<std::uint32_t>::is_always_lock_free &&
+              std::atomic<bool>::is_always_lock_free);
 struct sigaction g_previous {};
 
 // Ends the process by the signal: it is delivered once the handler returns, and a fault
@@ -53,21 +64,48 @@ void PassOn(int number, siginfo_t* info, void* context) {
   g_passing_on.store(false);
 }
 
+// Lowers `target` to `offset` unless it is already lower.
+void NoteFault(std::atomic<std::uint64_t>& target, std::uint64_t offset) {
+  std::uint64_t seen = target.load();
+  while (offset < seen && !target.compare_exchange_weak(seen, offset)) {
+  }
+}
+
+// The entry whose range holds `address`, seen in one unchanged state; nullptr if none.
+Entry* EntryHolding(std::uintptr_t address, std::uintptr_t& begin, std::uintptr_t& end,
+                    std::uint64_t& file_offset) {
+  for (Entry& entry : g_entries) {
+    const std::uint32_t before = entry.changes.load();
+    if ((before & 1) != 0) continue;
+    begin = entry.begin.load();
+    end = entry.end.load();
+    file_offset = entry.file_offset.load();
+    if (entry.changes.load() != before) continue;
+    if (address >= begin && address < end) return &entry;
+  }
+  return nullptr;
+}
+
 // Only async-signal-safe calls: mmap (a plain system call), sigaction, raise.
 void OnBusFault(int number, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  const std::uintptr_t begin = g_begin.load();
-  if (info->si_code == BUS_ADRERR && address >= begin && address < g_end.load()) {
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+  std::uint64_t file_offset = 0;
+  Entry* const entry =
+      info->si_code == BUS_ADRERR ? EntryHolding(address, begin, end, file_offset) : nullptr;
+  if (entry != nullptr) {
     const std::uintptr_t page = address & ~(g_page_size.load() - 1);
     // The file has lost every page from here on (or could not read this one), so the rest
     // of the range becomes zeros at once: one fault, and no fault that could come again.
     const int saved_errno = errno;  // the interrupted code may be about to read it
-    void* zeros = mmap(reinterpret_cast<void*>(page), g_end.load() - page, PROT_READ,
+    void* zeros = mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     errno = saved_errno;
     if (zeros != MAP_FAILED) {
-      const std::uint64_t offset = g_file_offset.load() + (page - begin);
-      if (offset < g_first_fault.load()) g_first_fault.store(offset);
+      const std::uint64_t offset = file_offset + (page - begin);
+      NoteFault(entry->first_fault, offset);
+      NoteFault(g_first_fault, offset);
       return;
     }
   }
@@ -92,20 +130,42 @@ void TakeSigbus() {
 
 void MappingFaultGuard::Start() { g_first_fault.store(kNoFault); }
 
-void MappingFaultGuard::Watch(const void* begin, std::size_t size, std::uint64_t file_offset) {
+int MappingFaultGuard::Watch(int entry, const void* begin, std::size_t size,
+                             std::uint64_t file_offset) {
   TakeSigbus();
+  if (entry == kNoEntry) {
+    for (int i = 0; i < kEntries && entry == kNoEntry; ++i) {
+      bool free = false;
+      if (g_entries[i].taken.compare_exchange_strong(free, true)) entry = i;
+    }
+    if (entry == kNoEntry) return kNoEntry;
+  }
+  Entry& watched = g_entries[entry];
   const auto at = reinterpret_cast<std::uintptr_t>(begin);
-  g_end.store(0);
-  g_begin.store(at);
-  g_file_offset.store(file_offset);
-  g_end.store(at + size);
+  watched.changes.fetch_add(1);
+  watched.end.store(0);
+  watched.begin.store(at);
+  watched.file_offset.store(file_offset);
+  watched.first_fault.store(kNoFault);
+  watched.end.store(at + size);
+  watched.changes.fetch_add(1);
+  return entry;
 }
 
-void MappingFaultGuard::Unwatch() {
-  g_end.store(0);
-  g_begin.store(0);
+void MappingFaultGuard::Unwatch(int entry) {
+  if (entry < 0 || entry >= kEntries) return;
+  Entry& watched = g_entries[entry];
+  watched.changes.fetch_add(1);
+  watched.end.store(0);
+  watched.begin.store(0);
+  watched.changes.fetch_add(1);
+  watched.taken.store(false);
 }
 
 std::uint64_t MappingFaultGuard::FirstFault() { return g_first_fault.load(); }
+
+std::uint64_t MappingFaultGuard::FaultIn(int entry) {
+  return entry < 0 || entry >= kEntries ? kNoFault : g_entries[entry].first_fault.load();
+}
 
 }  // namespace mirelka::scan

@@ -24,26 +24,68 @@ using Kind = PartStop::Kind;
 
 void ParallelReader::FreeBuffer::operator()(char* buffer) const { std::free(buffer); }
 
+namespace {
+
+// One view per buffer when the source can be looked at in place and the first part can
+// be; none otherwise (the parts are read).
+std::vector<std::unique_ptr<PartView>> PartViews(PositionalSource& source, std::size_t count,
+                                                 const ScanOptions& options) {
+  std::vector<std::unique_ptr<PartView>> views;
+  if (!options.map_parts) return views;
+  for (std::size_t i = 0; i < count; ++i) {
+    views.push_back(source.NewPartView());
+    if (!views.back()) return {};
+  }
+  int error = 0;
+  if (views.front()->Look(0, 1, error) == nullptr) return {};
+  return views;
+}
+
+std::size_t BufferCount(const ScanOptions& options, unsigned threads, bool mapped) {
+  threads = std::clamp(threads, 1u, kMaxScanThreads);
+  // A window costs no copy, so fewer suffice to keep the workers busy, and each holds a
+  // larger part.
+  const std::size_t by_default = mapped ? threads + 2 : 2 * threads;
+  return std::clamp<std::size_t>(options.buffers != 0 ? options.buffers : by_default, 1,
+                                 kMaxScanBuffers);
+}
+
+}  // namespace
+
 ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
                                unsigned threads, const ScanOptions& options)
+    : ParallelReader(source, size, matcher, threads, options,
+                     PartViews(source, BufferCount(options, threads, true), options)) {}
+
+ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
+                               unsigned threads, const ScanOptions& options,
+                               std::vector<std::unique_ptr<PartView>> views)
     : source_(source),
       size_(size),
       matcher_(matcher),
-      part_size_(std::max<std::size_t>(options.part_size, 1)),
+      mapped_(!views.empty()),
+      part_size_(std::max<std::size_t>(
+          options.part_size != 0 ? options.part_size : (mapped_ ? kMappedPartSize : kReadPartSize),
+          1)),
       first_overlap_(std::min(std::max<std::size_t>(options.first_overlap, 1), kPartOverlap)),
       part_count_(std::max<std::uint64_t>(1, (size + part_size_ - 1) / part_size_)) {
   threads = std::clamp(threads, 1u, kMaxScanThreads);
-  const std::size_t buffers = std::clamp<std::size_t>(
-      options.buffers != 0 ? options.buffers : 2 * threads, 1, kMaxScanBuffers);
+  const std::size_t buffers = BufferCount(options, threads, mapped_);
   const std::size_t capacity = (part_size_ + kPartOverlap + kPageSize - 1) / kPageSize * kPageSize;
   slots_.resize(buffers);
+  for (std::size_t i = 0; i < views.size() && i < slots_.size(); ++i) {
+    slots_[i].view = std::move(views[i]);
+  }
   for (Slot& slot : slots_) {
+    if (mapped_) continue;
     // Page-aligned, as the kernel copies into those fastest.
     slot.buffer.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity)));
     if (!slot.buffer) failure::RaiseFailure(failure::kMemory, failure::site::kOutOfMemory);
   }
   try {
-    for (unsigned i = 0; i < threads; ++i) {
+    // The calling thread is one of the threads: it scans parts itself whenever it would
+    // otherwise wait for one.
+    for (unsigned i = 1; i < threads; ++i) {
       {
         const std::lock_guard lock(mutex_);
         ++workers_;
@@ -120,6 +162,7 @@ std::size_t ParallelReader::ReadFully(char* buffer, std::size_t size, std::uint6
 }
 
 void ParallelReader::Fill(Slot& slot, std::uint64_t part) {
+  if (slot.view) return Look(slot, part);
   const std::uint64_t offset = PartOffset(part);
   const std::uint64_t left = size_ > offset ? size_ - offset : 0;
   const auto range = static_cast<std::size_t>(std::min<std::uint64_t>(part_size_, left));
@@ -139,10 +182,33 @@ void ParallelReader::Fill(Slot& slot, std::uint64_t part) {
     want = window;
     valid += ReadFully(buffer + valid, want - valid, offset + valid, error);
   }
+  slot.data = buffer;
+  Scan(slot, part, valid, range, data_end(), error);
+}
+
+void ParallelReader::Look(Slot& slot, std::uint64_t part) {
+  const std::uint64_t offset = PartOffset(part);
+  const std::uint64_t left = size_ > offset ? size_ - offset : 0;
+  const auto range = static_cast<std::size_t>(std::min<std::uint64_t>(part_size_, left));
+  const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(range + kPartOverlap, left));
+  int error = 0;
+  slot.data = slot.view->Look(offset, window, error);
+  if (slot.data == nullptr) return Scan(slot, part, 0, range, DataEnd::kError, error);
+  const DataEnd end = window == left ? DataEnd::kEnd : DataEnd::kMore;
+  Scan(slot, part, window, range, end, 0);
+  // The scan looked at every byte of the window: they must all have been the file's own.
+  const std::uint64_t valid = slot.view->ValidEnd(offset + window, error);
+  if (valid < offset + window) {
+    const auto kept = static_cast<std::size_t>(valid > offset ? valid - offset : 0);
+    Scan(slot, part, kept, range, error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
+  }
+}
+
+void ParallelReader::Scan(Slot& slot, std::uint64_t part, std::size_t valid, std::size_t range,
+                          DataEnd end, int error) {
   PartFindings& findings = slot.findings;
-  const DataEnd end = data_end();
   try {
-    ScanPart(buffer, valid, range, part == 0, end, matcher_, findings);
+    ScanPart(slot.data, valid, range, part == 0, end, matcher_, findings);
     if (end == DataEnd::kError) {
       findings.failure =
           failure::Failure{failure::FailureForErrno(error), failure::site::kReadNextBlock};
@@ -160,10 +226,24 @@ void ParallelReader::Settle() {
   for (;;) {
     if (current_ == nullptr) {
       std::unique_lock lock(mutex_);
-      const Slot& slot = slots_[part_ % slots_.size()];
-      awaited_part_ = part_;
-      part_ready_.wait(lock, [&] { return slot.ready && slot.part == part_; });
-      awaited_part_ = kNoPart;
+      Slot& slot = slots_[part_ % slots_.size()];
+      // Rather than wait for its part, the reader scans the next part no worker has taken
+      // yet, as long as a slot is free for it.
+      while (!(slot.ready && slot.part == part_)) {
+        if (next_part_ < part_count_ && next_part_ < consumed_ + slots_.size()) {
+          const std::uint64_t part = next_part_++;
+          Slot& taken = slots_[part % slots_.size()];
+          lock.unlock();
+          Fill(taken, part);
+          lock.lock();
+          taken.part = part;
+          taken.ready = true;
+        } else {
+          awaited_part_ = part_;
+          part_ready_.wait(lock, [&] { return slot.ready && slot.part == part_; });
+          awaited_part_ = kNoPart;
+        }
+      }
       current_ = &slot;
     }
     const PartStop& stop = current_->findings.stop;
@@ -199,24 +279,38 @@ void ParallelReader::RaiseTooLong(std::uint64_t at) {
   failure::RaiseFailure(failure::kTooLong, failure::site::kLineTooLong);
 }
 
-std::string_view ParallelReader::TakeLine() {
-  const PartFindings& findings = current_->findings;
-  const char* const buffer = current_->buffer.get();
+std::optional<std::string_view> ParallelReader::TakeLine() {
+  PartFindings& findings = current_->findings;
+  const char* const data = current_->data;
   const std::uint64_t base = PartOffset(part_);
   const auto from = static_cast<std::size_t>(pos_ - base);
   const std::size_t end = std::max(findings.data_end, from);
-  const void* cr = std::memchr(buffer + from, kCarriageReturn, end - from);
+  const void* cr = std::memchr(data + from, kCarriageReturn, end - from);
   const std::size_t to =
-      cr == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(cr) - buffer);
-  // Only a file changed while it is read can get here with a line that is too long.
-  if (to - from > kMaxLineLength) RaiseTooLong(pos_);
+      cr == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(cr) - data);
   std::size_t next = to;
   if (cr != nullptr) {
     ++next;
-    if (next < end && buffer[next] == kLineFeed) ++next;
+    if (next < end && data[next] == kLineFeed) ++next;
   }
+  if (current_->view) {
+    // The worker saw these bytes whole, but the file may have been cut since (the pages
+    // past its new end are then zeros): the line is handed out only if it is still there.
+    int error = 0;
+    const std::uint64_t valid = current_->view->ValidEnd(base + next, error);
+    if (valid < base + next) {
+      const auto kept = static_cast<std::size_t>(valid > base ? valid - base : 0);
+      Scan(*current_, part_, kept,
+           static_cast<std::size_t>(std::min<std::uint64_t>(part_size_, size_ - base)),
+           error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
+      match_index_ = 0;
+      return std::nullopt;
+    }
+  }
+  // Only a file changed while it is read can get here with a line that is too long.
+  if (to - from > kMaxLineLength) RaiseTooLong(pos_);
   pos_ = base + next;
-  return std::string_view(buffer + from, to - from);
+  return std::string_view(data + from, to - from);
 }
 
 bool ParallelReader::AtEnd() {
@@ -237,10 +331,17 @@ bool ParallelReader::AtEnd() {
 }
 
 std::string_view ParallelReader::ReadLine() {
-  Settle();
-  const PartFindings& findings = current_->findings;
-  const std::uint64_t at = PartOffset(part_) + findings.stop.at;
-  if (pos_ >= at) {
+  for (bool shrank = false;; shrank = true) {
+    Settle();
+    const PartFindings& findings = current_->findings;
+    const std::uint64_t at = PartOffset(part_) + findings.stop.at;
+    // A file cut short right before the line the caller was told of: an empty line, as
+    // with one thread.
+    if (shrank && pos_ >= at && findings.stop.kind == Kind::kEnd) return {};
+    if (pos_ < at) {
+      if (const std::optional<std::string_view> line = TakeLine()) return *line;
+      continue;
+    }
     switch (findings.stop.kind) {
       case Kind::kTooLong:
         RaiseTooLong(at);
@@ -251,7 +352,6 @@ std::string_view ParallelReader::ReadLine() {
         failure::RaiseFailure(failure::kReadPastEnd, failure::site::kReadAtEnd);
     }
   }
-  return TakeLine();
 }
 
 std::optional<std::string_view> ParallelReader::NextMatch(const Matcher& matcher) {
@@ -270,8 +370,11 @@ std::optional<std::string_view> ParallelReader::NextMatch(const Matcher& matcher
       ++match_index_;
     }
     if (match_index_ < findings.matches.size()) {
+      const std::uint64_t before = pos_;
       pos_ = base + findings.matches[match_index_++];
-      return TakeLine();
+      if (const std::optional<std::string_view> line = TakeLine()) return line;
+      pos_ = before;  // the part is scanned again up to the file's new end
+      continue;
     }
     const std::uint64_t at = base + findings.stop.at;
     switch (findings.stop.kind) {

@@ -1,8 +1,13 @@
 // Reading a gazetteer that can be read by place (a regular file) on several threads, with
 // every visible result that of the sequential reader.
 //
-// Workers take the file's parts in order, read each with its overlap into one of a fixed
-// set of buffers and find what it holds (lookup/part_scan.hpp). The reader (on the calling
+// Workers take the file's parts in order, look at each with its overlap in place (a mapped
+// file: each buffer is a window of its own, lookup/scan/mapped_part.hpp) or read it into
+// one of a fixed set of buffers, and find what it holds (lookup/scan/part_scan.hpp). A
+// worker checks after its scan that the bytes it looked at are still the file's own, and
+// the reader checks each line again as it hands it out: a file cut short under any part
+// ends the data where the file now ends, and a page that cannot be read is a read failure
+// at its place, as with one thread. The reader (on the calling
 // thread) takes the parts strictly in file order, one at a time, so lines, matches, the end
 // at the first mark, failure 15 at an over-long line and a failed read all come at the
 // same place in the listing as without threads; whatever a worker found behind that place
@@ -33,9 +38,9 @@ namespace mirelka::scan {
 
 class ParallelReader {
  public:
-  // Starts `threads` workers on the `size` bytes of `source` (its size when opened: bytes
-  // added later are not read), finding the lines that `matcher` accepts. The matcher must
-  // outlive the reader. Failure 7 when the buffers cannot be had.
+  // Starts `threads` - 1 workers (the calling thread scans too) on the `size` bytes of `source`
+  // (its size when opened: bytes added later are not read), finding the lines that `matcher`
+  // accepts. The matcher must outlive the reader. Failure 7 when the buffers cannot be had.
   ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
                  unsigned threads, const ScanOptions& options);
   ~ParallelReader();
@@ -51,12 +56,18 @@ class ParallelReader {
   std::uint64_t Position() const { return pos_; }
 
  private:
+  ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
+                 unsigned threads, const ScanOptions& options,
+                 std::vector<std::unique_ptr<PartView>> views);
+
   struct FreeBuffer {
     void operator()(char* buffer) const;
   };
   struct Slot {
-    std::unique_ptr<char[], FreeBuffer> buffer;
-    std::uint64_t part = 0;  // which part the slot holds once ready
+    std::unique_ptr<char[], FreeBuffer> buffer;  // the bytes read, unless view
+    std::unique_ptr<PartView> view;              // the bytes looked at in place
+    const char* data = nullptr;                  // the part's first byte, once ready
+    std::uint64_t part = 0;                      // which part the slot holds once ready
     bool ready = false;
     PartFindings findings;
   };
@@ -64,6 +75,11 @@ class ParallelReader {
   void Work();
   // Reads and scans `part` into `slot`; runs on a worker without the lock.
   void Fill(Slot& slot, std::uint64_t part);
+  // Fill for a slot that looks at its part in place.
+  void Look(Slot& slot, std::uint64_t part);
+  // Scans what `slot` holds of `part` and notes a failed read at the data end.
+  void Scan(Slot& slot, std::uint64_t part, std::size_t valid, std::size_t range, DataEnd end,
+            int error);
   // Reads [offset, offset + size) to buffer, less at the end or at a failure.
   std::size_t ReadFully(char* buffer, std::size_t size, std::uint64_t offset, int& error);
   void StopWorkers();
@@ -71,7 +87,9 @@ class ParallelReader {
   // Moves to the part whose lines pos_ is in.
   void Settle();
   // The line at pos_ in the current part, which must be whole there; moves past its end.
-  std::string_view TakeLine();
+  // Nothing, with pos_ unmoved and the part scanned again up to the file's new end, when
+  // the line's bytes are no longer all the file's own.
+  std::optional<std::string_view> TakeLine();
   [[noreturn]] void RaiseReadFailure() const;
   [[noreturn]] void RaiseTooLong(std::uint64_t at);
   std::uint64_t PartOffset(std::uint64_t part) const { return part * part_size_; }
@@ -79,6 +97,7 @@ class ParallelReader {
   PositionalSource& source_;
   const std::uint64_t size_;
   const Matcher& matcher_;
+  const bool mapped_;  // the parts are looked at in place
   const std::size_t part_size_;
   const std::size_t first_overlap_;
   const std::uint64_t part_count_;
@@ -97,10 +116,10 @@ class ParallelReader {
   unsigned workers_ = 0;  // workers started and not yet returned
 
   // The caller's side, touched by the calling thread only.
-  std::uint64_t part_ = 0;         // the part being read
-  const Slot* current_ = nullptr;  // its slot, once ready
-  std::size_t match_index_ = 0;    // the next of its matches
-  std::uint64_t pos_ = 0;          // file offset of the next line's first byte
+  std::uint64_t part_ = 0;       // the part being read
+  Slot* current_ = nullptr;      // its slot, once ready
+  std::size_t match_index_ = 0;  // the next of its matches
+  std::uint64_t pos_ = 0;        // file offset of the next line's first byte
 };
 
 }  // namespace mirelka::scan

@@ -619,12 +619,13 @@ TEST(GazetteerReader, WorkersReadAheadBoundedlyAndBlockTheSignals) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_LE(source.positional_reads.load(), static_cast<int>(3 * (kBuffers + 1)));
 
-  // The scan threads (kept from earlier scans too) are all threads but the main one.
+  // The scan threads (kept from earlier scans too) are all threads but the main one, which
+  // is the fourth thread of the scan.
   std::vector<std::string> workers;
   for (const std::string& thread : Threads()) {
     if (thread != std::to_string(::getpid())) workers.push_back(thread);
   }
-  EXPECT_GE(workers.size(), 4u);
+  EXPECT_GE(workers.size(), 3u);
   auto bit = [](int signal) { return std::uint64_t{1} << (signal - 1); };
   for (const std::string& worker : workers) {
     const std::uint64_t blocked = BlockedSignals(worker);

@@ -67,11 +67,13 @@ TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
     EXPECT_EQ(got, lines);
     EXPECT_GE(hooks, 3);  // a pause at every further window
   }
-  {
-    // The few lines the search finds, whichever window they lie in.
+  for (const unsigned threads : {1u, 3u}) {
+    // The few lines the search finds, whichever window or part they lie in.
+    SCOPED_TRACE(threads);
     GazetteerFile file;
     const Matcher matcher("9999");
-    GazetteerReader reader(file, matcher, ScanOptions{.threads = 1});
+    GazetteerReader reader(file, matcher, ScanOptions{.threads = threads});
+    EXPECT_EQ(reader.parallel(), threads > 1);
     std::vector<std::string> got;
     while (const auto line = reader.NextMatch(matcher)) got.emplace_back(*line);
     std::vector<std::string> expected;
@@ -98,7 +100,8 @@ TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
 }
 
 // A file cut short while it is looked at: no SIGBUS, the lines up to the new end (the last
-// one as far as it is left), then the end; never a line of the zeros behind the new end.
+// one as far as it is left), then the end; never a line of the zeros behind the new end,
+// though the workers found the lines there before the cut.
 TEST_F(MappedGazetteerTest, AFileCutShortEndsWhereItEndsNow) {
   const struct {
     const char* name;
@@ -111,26 +114,29 @@ TEST_F(MappedGazetteerTest, AFileCutShortEndsWhereItEndsNow) {
       {"behind the place read to", 100000, 1000 * kLineSize + 1},
       {"to nothing", 1000, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<std::string> lines = WriteLines(2 * kGazetteerWindowSize);
-    GazetteerFile file;
-    GazetteerReader reader(file, Matcher("ort"), ScanOptions{.threads = 1});
-    const Matcher matcher("ort");
-    std::vector<std::string> got;
-    while (got.size() < c.read_first) got.emplace_back(*reader.NextMatch(matcher));
-    TruncateTo(c.new_size);
-    while (const auto line = reader.NextMatch(matcher)) got.emplace_back(*line);
-    EXPECT_TRUE(reader.AtEnd());
+  // One thread looks at windows; several look at parts of one mapping, which the workers
+  // may have scanned well ahead of the cut.
+  for (const unsigned threads : {1u, 4u})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      const std::vector<std::string> lines = WriteLines(2 * kGazetteerWindowSize);
+      GazetteerFile file;
+      const Matcher matcher("ort");  // kept by the reader's workers
+      GazetteerReader reader(file, matcher, ScanOptions{.threads = threads});
+      std::vector<std::string> got;
+      while (got.size() < c.read_first) got.emplace_back(*reader.NextMatch(matcher));
+      TruncateTo(c.new_size);
+      while (const auto line = reader.NextMatch(matcher)) got.emplace_back(*line);
+      EXPECT_TRUE(reader.AtEnd());
 
-    const std::size_t whole = std::max<std::size_t>(c.new_size / kLineSize, c.read_first);
-    ASSERT_GE(got.size(), whole);
-    ASSERT_LE(got.size(), whole + 1);
-    for (std::size_t i = 0; i < whole; ++i) ASSERT_EQ(got[i], lines[i]) << i;
-    if (got.size() > whole) {
-      EXPECT_EQ(got.back(), lines[whole].substr(0, c.new_size % kLineSize));
+      const std::size_t whole = std::max<std::size_t>(c.new_size / kLineSize, c.read_first);
+      ASSERT_GE(got.size(), whole);
+      ASSERT_LE(got.size(), whole + 1);
+      for (std::size_t i = 0; i < whole; ++i) ASSERT_EQ(got[i], lines[i]) << i;
+      if (got.size() > whole) {
+        EXPECT_EQ(got.back(), lines[whole].substr(0, c.new_size % kLineSize));
+      }
     }
-  }
 }
 
 TEST_F(MappedGazetteerTest, AFileThatGrowsIsReadToItsNewEnd) {
@@ -186,9 +192,15 @@ TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
       {
         const char* page = VanishingPage(dir);
         MappingFaultGuard::Start();
-        MappingFaultGuard::Watch(page, 4096, 8192);
+        static const char other[64] = {};
+        const int first = MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, other, 64, 0);
+        const int entry = MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, page, 4096, 8192);
         const char seen = *static_cast<const volatile char*>(page + 10);
-        ::_exit(seen == 0 && MappingFaultGuard::FirstFault() == 8192 ? 0 : 4);
+        ::_exit(seen == 0 && entry != first && MappingFaultGuard::FirstFault() == 8192 &&
+                        MappingFaultGuard::FaultIn(entry) == 8192 &&
+                        MappingFaultGuard::FaultIn(first) == kNoFault
+                    ? 0
+                    : 4);
       },
       ::testing::ExitedWithCode(0), "");
   // Outside it: the handler that was there before gets the signal, a fault or a raise.
@@ -201,7 +213,7 @@ TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
           sigaction(SIGBUS, &before, nullptr);
           const char* page = VanishingPage(dir);
           static const char other[64] = {};
-          MappingFaultGuard::Watch(other, sizeof other, 0);
+          MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, other, sizeof other, 0);
           if (fault) {
             g_sigbus_seen = *static_cast<const volatile char*>(page);
           } else {
@@ -217,8 +229,9 @@ TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
       {
         signal(SIGBUS, SIG_DFL);
         const char* page = VanishingPage(dir);
-        MappingFaultGuard::Unwatch();
-        MappingFaultGuard::Watch(page + 4096, 4096, 0);
+        const int entry = MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, page, 4096, 0);
+        MappingFaultGuard::Unwatch(entry);
+        MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, page + 4096, 4096, 0);
         g_sigbus_seen = *static_cast<const volatile char*>(page);
         ::_exit(0);
       },

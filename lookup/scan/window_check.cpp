@@ -1,0 +1,56 @@
+// Checking a mapped window against the file it shows.
+#include "lookup/scan/window_check.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "lookup/scan/mapping_fault_guard.hpp"
+
+namespace mirelka::scan {
+
+std::optional<std::uint64_t> FileSizeNow(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || status.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::uint64_t WindowValidEnd(int fd, const FileWindow& window, std::uint64_t through,
+                             std::uint64_t fault, int& error) {
+  error = 0;
+  if (through == 0) return 0;
+  const std::uint64_t page = FileWindow::PageSize();
+  // A file cut short loses its pages past the new end from every mapping before the page
+  // that holds the new end is cleared to zeros behind it. So when the page after the one
+  // holding `through - 1` is still there, so was all up to `through` while it was read:
+  // touching that page (which faults if it has gone) tells. Past the window, the size does.
+  const std::uint64_t next_page = ((through - 1) / page + 1) * page;
+  const bool probed = next_page >= window.offset() && next_page < window.end();
+  if (probed) {
+    [[maybe_unused]] const char touched =
+        *static_cast<const volatile char*>(window.data() + (next_page - window.offset()));
+  }
+  fault = std::min(fault, window.FaultSinceMap());
+  if (fault == kNoFault && probed) return through;
+  const std::optional<std::uint64_t> now = FileSizeNow(fd);
+  if (fault != kNoFault && (!now || *now > fault)) {
+    // The page went although the file still reaches it: the system could not read it (a
+    // disk error), which is a read failure as a failing read would be.
+    char byte = 0;
+    ssize_t got = 0;
+    do {
+      got = ::pread(fd, &byte, 1, static_cast<off_t>(fault));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      error = errno;
+      return std::min(through, fault);
+    }
+  }
+  std::uint64_t valid = std::min(through, fault);
+  if (now) valid = std::min(valid, *now);
+  return valid;
+}
+
+}  // namespace mirelka::scan
