@@ -4,7 +4,8 @@
 // fall on every byte: inside a CR+LF, inside the search text, inside an over-long line, on
 // the end mark), read with NextMatch, ReadLine, or both taking turns as the listing does,
 // must give the lines, matches and failures (number and place) of a plain byte-by-byte
-// reading and a plain matching rule; also when reads fail from some offset on.
+// reading and a plain matching rule; also when reads fail from some offset on, and, for
+// parts looked at in place, when the file is cut short while they are scanned.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,7 @@
 
 namespace {
 
+namespace failure = mirelka::failure;
 using mirelka::failure::Failure;
 using mirelka::fuzz::ReferenceMatches;
 using mirelka::fuzz::ReferenceScan;
@@ -171,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Now and then no byte can be read from some offset on.
   std::size_t fail_from = std::string::npos;
   if ((flags & 16) != 0 && !file.empty()) fail_from = Next(seed) % file.size();
-  const int read_failure = mirelka::lookup::FailureForErrno(EIO);
+  const int read_failure = mirelka::failure::FailureForErrno(EIO);
 
   const Matcher matcher(search);
   const ReferenceScan reference = mirelka::fuzz::ReadReference(file, 8174, fail_from, read_failure);
@@ -221,11 +223,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CheckFailedStart(failure, "windows", reference);
     }
   }
-  // The parallel reader, set up by `shape`: 1 to 4 workers, the file in 1 to 64 parts (of
-  // a byte or more), first overlaps of 1 to 32 bytes, 1 to 8 buffers.
+  // The parallel reader, set up by `shape`: 1 to 4 threads, the file in 1 to 64 parts (of
+  // a byte or more), first overlaps of 1 to 32 bytes, 1 to 8 buffers; the parts read, or
+  // looked at in place (then, now and then, cut short at the first look past some offset,
+  // showing zeros or the old bytes past the new end).
   {
     MemorySource source(file, true);
     if (fail_from != std::string::npos) source.FailFrom(fail_from);
+    const bool parts_in_place = (flags & 64) != 0;
+    const bool cut = parts_in_place && (flags & 128) != 0 && !file.empty();
+    ReferenceScan cut_reference;
+    Expected cut_expected{cut_reference, {}};
+    if (parts_in_place) source.UseParts((seed & 1) != 0);
+    if (cut) {
+      const std::size_t cut_at = Next(seed) % (file.size() + 1);
+      source.CutWhenLookedPast(cut_at);
+      // What the looks before the cut saw all ends there: the data are those of the file
+      // cut short from the start.
+      cut_reference = mirelka::fuzz::ReadReference(std::string_view(file).substr(0, cut_at), 8174,
+                                                   fail_from, read_failure);
+      for (const auto& line : cut_reference.lines) {
+        cut_expected.matches.push_back(ReferenceMatches(line.text, search));
+      }
+    }
     ScanOptions options;
     const std::size_t parts = 1 + (shape & 0x3F);
     options.part_size = std::max<std::size_t>(1, (file.size() + Next(seed) % parts) / parts);
@@ -233,7 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.buffers = 1 + (Next(seed) & 7);
     const unsigned threads = 1 + (shape >> 6);
     ParallelReader reader(source, file.size(), matcher, threads, options);
-    CheckTurns(reader, "parallel", matcher, expected, modes[Next(seed) % 3], seed);
+    CheckTurns(reader, parts_in_place ? "parallel, in place" : "parallel", matcher,
+               cut ? cut_expected : expected, modes[Next(seed) % 3], seed);
   }
   return 0;
 }
