@@ -19,7 +19,7 @@
 namespace {
 
 __attribute__((target("avx2,popcnt"))) std::uint64_t CountLineFeeds(const char* data,
-                                                                     std::size_t size) {
+                                                                    std::size_t size) {
   std::uint64_t count = 0;
   std::size_t i = 0;
   const __m256i lf = _mm256_set1_epi8('\n');

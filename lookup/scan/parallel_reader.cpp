@@ -53,16 +53,17 @@ std::size_t BufferCount(const ScanOptions& options, unsigned threads, bool mappe
 }  // namespace
 
 ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
-                               unsigned threads, const ScanOptions& options)
-    : ParallelReader(source, size, matcher, threads, options,
+                               unsigned threads, const ScanOptions& options, const MatchForm* form)
+    : ParallelReader(source, size, matcher, threads, options, form,
                      PartViews(source, BufferCount(options, threads, true), options)) {}
 
 ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
-                               unsigned threads, const ScanOptions& options,
+                               unsigned threads, const ScanOptions& options, const MatchForm* form,
                                std::vector<std::unique_ptr<PartView>> views)
     : source_(source),
       size_(size),
       matcher_(matcher),
+      form_(form),
       mapped_(!views.empty()),
       part_size_(std::max<std::size_t>(
           options.part_size != 0 ? options.part_size : (mapped_ ? kMappedPartSize : kReadPartSize),
@@ -77,6 +78,13 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
     slots_[i].view = std::move(views[i]);
   }
   for (Slot& slot : slots_) {
+    if (form_ != nullptr) {
+      // Every byte of a part may become a glyph of the form, and each line end a line end:
+      // room for the worst. Only the pages written to become the program's.
+      const std::size_t room = (form_->room_per_byte + 1) * (part_size_ + kPartOverlap) + 64;
+      slot.text.reset(static_cast<char*>(std::malloc(room)));
+      if (!slot.text) failure::RaiseFailure(failure::kMemory, failure::site::kOutOfMemory);
+    }
     if (mapped_) continue;
     // Page-aligned, as the kernel copies into those fastest.
     slot.buffer.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity)));
@@ -184,6 +192,7 @@ void ParallelReader::Fill(Slot& slot, std::uint64_t part) {
   }
   slot.data = buffer;
   Scan(slot, part, valid, range, data_end(), error);
+  WriteText(slot);
 }
 
 void ParallelReader::Look(Slot& slot, std::uint64_t part) {
@@ -196,12 +205,33 @@ void ParallelReader::Look(Slot& slot, std::uint64_t part) {
   if (slot.data == nullptr) return Scan(slot, part, 0, range, DataEnd::kError, error);
   const DataEnd end = window == left ? DataEnd::kEnd : DataEnd::kMore;
   Scan(slot, part, window, range, end, 0);
-  // The scan looked at every byte of the window: they must all have been the file's own.
-  const std::uint64_t valid = slot.view->ValidEnd(offset + window, error);
-  if (valid < offset + window) {
-    const auto kept = static_cast<std::size_t>(valid > offset ? valid - offset : 0);
-    Scan(slot, part, kept, range, error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
+  // The scan looked at every byte up to `seen`, and so did the writing of the text: they
+  // must all have been the file's own. A file cut meanwhile ends the data where it ends
+  // now (which the next look checks in turn, as the file may have been cut further).
+  for (std::size_t seen = window;;) {
+    WriteText(slot);
+    if (seen == 0) return;  // the file ends before the part now
+    const std::uint64_t valid = slot.view->ValidEnd(offset + seen, error);
+    if (valid >= offset + seen) return;
+    seen = static_cast<std::size_t>(valid > offset ? valid - offset : 0);
+    Scan(slot, part, seen, range, error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
+    if (error != 0) return WriteText(slot);
   }
+}
+
+void ParallelReader::WriteText(Slot& slot) const {
+  if (form_ == nullptr) return;
+  const PartFindings& findings = slot.findings;
+  char* out = slot.text.get();
+  for (const std::uint32_t start : findings.matches) {
+    const char* const line = slot.data + start;
+    const std::size_t left = findings.data_end - start;
+    const void* cr = std::memchr(line, kCarriageReturn, left);
+    const std::size_t length =
+        cr == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(cr) - line);
+    out = form_->write(out, std::string_view(line, length));
+  }
+  slot.text_size = static_cast<std::size_t>(out - slot.text.get());
 }
 
 void ParallelReader::Scan(Slot& slot, std::uint64_t part, std::size_t valid, std::size_t range,
@@ -261,6 +291,7 @@ void ParallelReader::Settle() {
     ++part_;
     current_ = nullptr;
     match_index_ = 0;
+    text_given_ = false;
     if (block_hook_) block_hook_();
   }
 }
@@ -314,6 +345,7 @@ std::optional<std::string_view> ParallelReader::TakeLine() {
 }
 
 bool ParallelReader::AtEnd() {
+  only_text_ = false;
   Settle();
   const PartFindings& findings = current_->findings;
   const std::uint64_t base = PartOffset(part_);
@@ -331,6 +363,7 @@ bool ParallelReader::AtEnd() {
 }
 
 std::string_view ParallelReader::ReadLine() {
+  only_text_ = false;
   for (bool shrank = false;; shrank = true) {
     Settle();
     const PartFindings& findings = current_->findings;
@@ -355,6 +388,7 @@ std::string_view ParallelReader::ReadLine() {
 }
 
 std::optional<std::string_view> ParallelReader::NextMatch(const Matcher& matcher) {
+  only_text_ = false;
   if (&matcher != &matcher_ && matcher.folded() != matcher_.folded()) {
     while (!AtEnd()) {
       const std::string_view line = ReadLine();
@@ -377,6 +411,39 @@ std::optional<std::string_view> ParallelReader::NextMatch(const Matcher& matcher
       continue;
     }
     const std::uint64_t at = base + findings.stop.at;
+    switch (findings.stop.kind) {
+      case Kind::kContinue:
+        pos_ = std::max(pos_, at);
+        if (part_ + 1 >= part_count_) return std::nullopt;
+        break;
+      case Kind::kEnd:
+        pos_ = std::max(pos_, at);
+        return std::nullopt;
+      case Kind::kTooLong:
+        RaiseTooLong(at);
+      case Kind::kError:
+        pos_ = std::max(pos_, at);
+        RaiseReadFailure();
+    }
+  }
+}
+
+std::optional<std::string_view> ParallelReader::NextMatchText(const Matcher& matcher,
+                                                              const MatchForm& form) {
+  if (!only_text_ || &form != form_ ||
+      (&matcher != &matcher_ && matcher.folded() != matcher_.folded())) {
+    only_text_ = false;
+    return GazetteerReader::NextMatchText(matcher, form);
+  }
+  for (;;) {
+    Settle();
+    const PartFindings& findings = current_->findings;
+    if (!text_given_) {
+      text_given_ = true;
+      if (current_->text_size > 0)
+        return std::string_view(current_->text.get(), current_->text_size);
+    }
+    const std::uint64_t at = PartOffset(part_) + findings.stop.at;
     switch (findings.stop.kind) {
       case Kind::kContinue:
         pos_ = std::max(pos_, at);

@@ -30,34 +30,39 @@
 #include <vector>
 
 #include "lookup/scan/byte_source.hpp"
+#include "lookup/scan/gazetteer_reader.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/part_scan.hpp"
 #include "lookup/scan/scan_options.hpp"
 
 namespace mirelka::scan {
 
-class ParallelReader {
+class ParallelReader final : public GazetteerReader {
  public:
-  // Starts `threads` - 1 workers (the calling thread scans too) on the `size` bytes of `source`
-  // (its size when opened: bytes added later are not read), finding the lines that `matcher`
-  // accepts. The matcher must outlive the reader. Failure 7 when the buffers cannot be had.
+  // Starts `threads` - 1 workers (the calling thread scans too) on the `size` bytes of
+  // `source` (its size when opened: bytes added later are not read), finding the lines
+  // that `matcher` accepts and, with `form`, writing them in that form. The matcher and the
+  // form must outlive the reader. Failure 7 when the buffers cannot be had.
   ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
-                 unsigned threads, const ScanOptions& options);
-  ~ParallelReader();
-  ParallelReader(const ParallelReader&) = delete;
-  ParallelReader& operator=(const ParallelReader&) = delete;
+                 unsigned threads, const ScanOptions& options, const MatchForm* form = nullptr);
+  ~ParallelReader() override;
 
-  bool AtEnd();
-  std::string_view ReadLine();
+  bool AtEnd() override;
+  std::string_view ReadLine() override;
   // Fast for the matcher given at the start; any other is answered line by line.
-  std::optional<std::string_view> NextMatch(const Matcher& matcher);
+  std::optional<std::string_view> NextMatch(const Matcher& matcher) override;
+  // The text the workers wrote, a part's at a time, for the matcher and form given at the
+  // start, as long as nothing else was asked before; otherwise gathered line by line.
+  std::optional<std::string_view> NextMatchText(const Matcher& matcher,
+                                                const MatchForm& form) override;
   // Called before the reader moves on to the next part.
-  void SetBlockHook(std::function<void()> hook) { block_hook_ = std::move(hook); }
-  std::uint64_t Position() const { return pos_; }
+  void SetBlockHook(std::function<void()> hook) override { block_hook_ = std::move(hook); }
+  std::uint64_t Position() const override { return pos_; }
+  bool parallel() const override { return true; }
 
  private:
   ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
-                 unsigned threads, const ScanOptions& options,
+                 unsigned threads, const ScanOptions& options, const MatchForm* form,
                  std::vector<std::unique_ptr<PartView>> views);
 
   struct FreeBuffer {
@@ -67,7 +72,9 @@ class ParallelReader {
     std::unique_ptr<char[], FreeBuffer> buffer;  // the bytes read, unless view
     std::unique_ptr<PartView> view;              // the bytes looked at in place
     const char* data = nullptr;                  // the part's first byte, once ready
-    std::uint64_t part = 0;                      // which part the slot holds once ready
+    std::unique_ptr<char[], FreeBuffer> text;    // its matching lines as the form writes them
+    std::size_t text_size = 0;
+    std::uint64_t part = 0;  // which part the slot holds once ready
     bool ready = false;
     PartFindings findings;
   };
@@ -77,6 +84,8 @@ class ParallelReader {
   void Fill(Slot& slot, std::uint64_t part);
   // Fill for a slot that looks at its part in place.
   void Look(Slot& slot, std::uint64_t part);
+  // Writes the matching lines that `slot` holds in the form (with a form).
+  void WriteText(Slot& slot) const;
   // Scans what `slot` holds of `part` and notes a failed read at the data end.
   void Scan(Slot& slot, std::uint64_t part, std::size_t valid, std::size_t range, DataEnd end,
             int error);
@@ -97,6 +106,7 @@ class ParallelReader {
   PositionalSource& source_;
   const std::uint64_t size_;
   const Matcher& matcher_;
+  const MatchForm* const form_;
   const bool mapped_;  // the parts are looked at in place
   const std::size_t part_size_;
   const std::size_t first_overlap_;
@@ -119,6 +129,8 @@ class ParallelReader {
   std::uint64_t part_ = 0;       // the part being read
   Slot* current_ = nullptr;      // its slot, once ready
   std::size_t match_index_ = 0;  // the next of its matches
+  bool text_given_ = false;      // its text is handed out
+  bool only_text_ = true;        // nothing but NextMatchText asked so far
   std::uint64_t pos_ = 0;        // file offset of the next line's first byte
 };
 

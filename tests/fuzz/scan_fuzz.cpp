@@ -21,6 +21,7 @@
 #include "lookup/scan/gazetteer_reader.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/parallel_reader.hpp"
+#include "lookup/scan/sequential_reader.hpp"
 #include "tests/fuzz/reference_reader.hpp"
 #include "tests/support/memory_source.hpp"
 
@@ -35,6 +36,7 @@ using mirelka::scan::LineMatches;
 using mirelka::scan::Matcher;
 using mirelka::scan::ParallelReader;
 using mirelka::scan::ScanOptions;
+using mirelka::scan::SequentialReader;
 using mirelka::testing::MemorySource;
 
 [[noreturn]] void Mismatch(const char* what, const char* reader, std::size_t index) {
@@ -203,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemorySource source(file);
     if (fail_from != std::string::npos) source.FailFrom(fail_from);
     try {
-      GazetteerReader reader(source, block);
+      SequentialReader reader(source, block);
       CheckTurns(reader, "sequential", matcher, expected, modes[Next(seed) % 3], seed);
     } catch (const failure::Failure& failure) {
       CheckFailedStart(failure, "sequential", reference);
@@ -217,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fail_from != std::string::npos) source.FailFrom(fail_from);
     source.UseWindows(1 + Next(seed) % 256, std::size_t{1} << (Next(seed) % 4));
     try {
-      GazetteerReader reader(source, 1 + Next(seed) % 300);
+      SequentialReader reader(source, 1 + Next(seed) % 300);
       CheckTurns(reader, "windows", matcher, expected, modes[Next(seed) % 3], seed);
     } catch (const failure::Failure& failure) {
       CheckFailedStart(failure, "windows", reference);

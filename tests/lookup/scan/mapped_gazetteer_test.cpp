@@ -15,6 +15,7 @@
 #include "lookup/scan/gazetteer_file.hpp"
 #include "lookup/scan/gazetteer_reader.hpp"
 #include "lookup/scan/mapping_fault_guard.hpp"
+#include "lookup/scan/sequential_reader.hpp"
 #include "tests/support/pty_harness.hpp"
 
 namespace mirelka::scan {
@@ -59,7 +60,7 @@ TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
   {
     GazetteerFile file;
     ASSERT_NE(file.Windows(), nullptr);
-    GazetteerReader reader(file);
+    SequentialReader reader(file);
     int hooks = 0;
     reader.SetBlockHook([&] { ++hooks; });
     std::vector<std::string> got;
@@ -72,7 +73,8 @@ TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
     SCOPED_TRACE(threads);
     GazetteerFile file;
     const Matcher matcher("9999");
-    GazetteerReader reader(file, matcher, ScanOptions{.threads = threads});
+    const auto reader_owner = MakeGazetteerReader(file, matcher, ScanOptions{.threads = threads});
+    GazetteerReader& reader = *reader_owner;
     EXPECT_EQ(reader.parallel(), threads > 1);
     std::vector<std::string> got;
     while (const auto line = reader.NextMatch(matcher)) got.emplace_back(*line);
@@ -89,7 +91,7 @@ TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
   const std::string before = testing::ReadWholeFile(kGazetteerName).substr(0, place);
   dir_.WriteFile(kGazetteerName, before + std::string(kMaxLineLength + 1, 'x'));
   GazetteerFile file;
-  GazetteerReader reader(file);
+  SequentialReader reader(file);
   try {
     while (!reader.AtEnd()) reader.ReadLine();
     ADD_FAILURE() << "no failure";
@@ -122,7 +124,8 @@ TEST_F(MappedGazetteerTest, AFileCutShortEndsWhereItEndsNow) {
       const std::vector<std::string> lines = WriteLines(2 * kGazetteerWindowSize);
       GazetteerFile file;
       const Matcher matcher("ort");  // kept by the reader's workers
-      GazetteerReader reader(file, matcher, ScanOptions{.threads = threads});
+      const auto reader_owner = MakeGazetteerReader(file, matcher, ScanOptions{.threads = threads});
+      GazetteerReader& reader = *reader_owner;
       std::vector<std::string> got;
       while (got.size() < c.read_first) got.emplace_back(*reader.NextMatch(matcher));
       TruncateTo(c.new_size);
@@ -142,7 +145,8 @@ TEST_F(MappedGazetteerTest, AFileCutShortEndsWhereItEndsNow) {
 TEST_F(MappedGazetteerTest, AFileThatGrowsIsReadToItsNewEnd) {
   const std::vector<std::string> lines = WriteLines(kGazetteerWindowSize + 100);
   GazetteerFile file;
-  GazetteerReader reader(file, Matcher("ort"), ScanOptions{.threads = 1});
+  const auto reader_owner = MakeGazetteerReader(file, Matcher("ort"), ScanOptions{.threads = 1});
+  GazetteerReader& reader = *reader_owner;
   const Matcher matcher("ort");
   ASSERT_EQ(reader.NextMatch(matcher), lines[0]);
   {
@@ -167,7 +171,8 @@ TEST_F(MappedGazetteerTest, FilesThatTellNoSizeAreReadInstead) {
   GazetteerFile file;
   EXPECT_EQ(file.Windows(), nullptr);
   const Matcher matcher("name:");
-  GazetteerReader reader(file, matcher, ScanOptions{});
+  const auto reader_owner = MakeGazetteerReader(file, matcher, ScanOptions{});
+  GazetteerReader& reader = *reader_owner;
   EXPECT_TRUE(reader.NextMatch(matcher).has_value());
 }
 
