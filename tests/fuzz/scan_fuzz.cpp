@@ -3,6 +3,7 @@
 // one (one to four workers, tiny parts, overlaps and buffer counts, so that part edges
 // fall on every byte: inside a CR+LF, inside the search text, inside an over-long line, on
 // the end mark), read with NextMatch, ReadLine, or both taking turns as the listing does,
+// (or the matches as the text the workers write)
 // must give the lines, matches and failures (number and place) of a plain byte-by-byte
 // reading and a plain matching rule; also when reads fail from some offset on, and, for
 // parts looked at in place, when the file is cut short while they are scanned.
@@ -139,6 +140,52 @@ void CheckTurns(Reader& reader, const char* name, const Matcher& matcher, const 
   }
 }
 
+// The text form in the fuzzing: each line after its length in 4 bytes.
+const mirelka::scan::MatchForm kCountedLines{[](char* out, std::string_view line) {
+                                               const auto length =
+                                                   static_cast<std::uint32_t>(line.size());
+                                               std::memcpy(out, &length, 4);
+                                               std::memcpy(out + 4, line.data(), line.size());
+                                               return out + 4 + line.size();
+                                             },
+                                             1};
+
+// Reads the matches as text with NextMatchText and checks them and the failure after them.
+void CheckText(GazetteerReader& reader, const char* name, const Matcher& matcher,
+               const Expected& expected) {
+  const ReferenceScan& reference = expected.scan;
+  std::vector<std::string> lines;
+  int failure_number = 0;
+  try {
+    while (const auto text = reader.NextMatchText(matcher, kCountedLines)) {
+      std::string_view rest = *text;
+      while (rest.size() >= 4) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, rest.data(), 4);
+        if (rest.size() < 4 + length) Mismatch("text cut", name, lines.size());
+        lines.emplace_back(rest.substr(4, length));
+        rest.remove_prefix(4 + length);
+      }
+      if (!rest.empty()) Mismatch("text cut", name, lines.size());
+    }
+  } catch (const failure::Failure& failure) {
+    failure_number = failure.number;
+    if (failure.number == 15 && reader.Position() != reference.failure_place) {
+      Mismatch("failure place (text)", name, lines.size());
+    }
+  }
+  if (failure_number != reference.failure) Mismatch("failure (text)", name, lines.size());
+  std::size_t index = 0;
+  for (std::size_t i = 0; i < reference.lines.size(); ++i) {
+    if (!expected.matches[i]) continue;
+    if (index >= lines.size() || lines[index] != reference.lines[i].text) {
+      Mismatch("text line", name, index);
+    }
+    ++index;
+  }
+  if (index != lines.size()) Mismatch("text lines past the matches", name, index);
+}
+
 // A reader whose first read fails already fails as it is made, with no line read.
 void CheckFailedStart(const failure::Failure& failure, const char* name,
                       const ReferenceScan& reference) {
@@ -254,9 +301,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.first_overlap = 1 + (Next(seed) & 0x1F);
     options.buffers = 1 + (Next(seed) & 7);
     const unsigned threads = 1 + (shape >> 6);
-    ParallelReader reader(source, file.size(), matcher, threads, options);
-    CheckTurns(reader, parts_in_place ? "parallel, in place" : "parallel", matcher,
-               cut ? cut_expected : expected, modes[Next(seed) % 3], seed);
+    ParallelReader reader(source, file.size(), matcher, threads, options, &kCountedLines);
+    const char* const name = parts_in_place ? "parallel, in place" : "parallel";
+    // Now and then the matches are taken as the text the workers wrote.
+    if (Next(seed) % 4 == 0) {
+      CheckText(reader, name, matcher, cut ? cut_expected : expected);
+    } else {
+      CheckTurns(reader, name, matcher, cut ? cut_expected : expected, modes[Next(seed) % 3], seed);
+    }
   }
   return 0;
 }

@@ -117,13 +117,49 @@ Outcome ReadAllParallel(const std::string& bytes, const Shape& shape) {
   return outcome;
 }
 
-Outcome MatchAllParallel(const std::string& bytes, const Shape& shape, const std::string& search) {
+// The form of the text in the tests: each line after its length in 4 bytes, so that the
+// lines come back whatever bytes they hold.
+const MatchForm kCountedLines{[](char* out, std::string_view line) {
+                                const auto length = static_cast<std::uint32_t>(line.size());
+                                std::memcpy(out, &length, 4);
+                                std::memcpy(out + 4, line.data(), line.size());
+                                return out + 4 + line.size();
+                              },
+                              1};
+
+void AppendCountedLines(std::string_view text, std::vector<std::string>& lines) {
+  while (text.size() >= 4) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, text.data(), 4);
+    lines.emplace_back(text.substr(4, length));
+    text.remove_prefix(4 + length);
+  }
+  EXPECT_TRUE(text.empty());
+}
+
+// How the matches are taken: line by line, or as the text the workers wrote.
+enum class Taken { kLines, kText };
+
+Outcome MatchAllParallel(const std::string& bytes, const Shape& shape, const std::string& search,
+                         Taken taken = Taken::kLines, bool in_place = false) {
   MemorySource source(bytes, true);
+  if (in_place) source.UseParts();
   const Matcher matcher(search);
-  const auto reader = Parallel(source, matcher, shape);
+  ScanOptions options;
+  options.part_size = shape.part;
+  options.first_overlap = shape.overlap;
+  options.buffers = shape.buffers;
+  const auto reader = std::make_unique<ParallelReader>(source, source.Size(), matcher,
+                                                       shape.threads, options, &kCountedLines);
   Outcome outcome;
   try {
-    while (const auto line = reader->NextMatch(matcher)) outcome.lines.emplace_back(*line);
+    if (taken == Taken::kText) {
+      while (const auto text = reader->NextMatchText(matcher, kCountedLines)) {
+        AppendCountedLines(*text, outcome.lines);
+      }
+    } else {
+      while (const auto line = reader->NextMatch(matcher)) outcome.lines.emplace_back(*line);
+    }
     EXPECT_TRUE(reader->AtEnd());
   } catch (const failure::Failure& failure) {
     outcome.failure = failure.number;
@@ -258,7 +294,8 @@ TEST(GazetteerReader, CasesFromRealBytes) {
 }
 
 // The same cases through the parallel reader, with parts so small that their edges fall
-// inside line ends, search texts and over-long lines, and with the default parts.
+// inside line ends, search texts and over-long lines, and with the default parts; the
+// matches also as the text the workers write.
 TEST(GazetteerReader, ParallelCasesFromRealBytes) {
   const Shape shapes[] = {{1, 1, 1, 1},    {2, 3, 2, 2},     {3, 7, 5, 4},
                           {4, 128, 16, 3}, {2, 4096, 64, 8}, {3, 256 * 1024, 4096, 6}};
@@ -275,7 +312,50 @@ TEST(GazetteerReader, ParallelCasesFromRealBytes) {
           return !LineMatches(line, search) || search.find('\r') != std::string::npos;
         });
         EXPECT_EQ(MatchAllParallel(c.bytes, shape, search), expected) << "search " << search;
+        // The same as text the workers wrote, from parts read or looked at in place.
+        for (const bool in_place : {false, true}) {
+          EXPECT_EQ(MatchAllParallel(c.bytes, shape, search, Taken::kText, in_place), expected)
+              << "search " << search << (in_place ? ", in place" : ", read");
+        }
       }
+    }
+  }
+}
+
+// Text gathered line by line (the one-thread reader) or written by the workers: every
+// matching line before an over-long one or a failed read, then the failure.
+TEST(GazetteerReader, MatchTextComesBeforeTheFailureAtItsPlace) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += "Ort " + std::to_string(i) + "\r\n";
+  const std::size_t before = bytes.size();
+  const std::string file = bytes + std::string(kMaxLineLength + 1, 'o') + "\r\nOrt\r\n";
+  const Matcher matcher("ort");
+  for (const int way : {0, 1, 2}) {
+    for (const bool failing_read : {false, true}) {
+      SCOPED_TRACE(std::to_string(way) + (failing_read ? ", failing read" : ", too long"));
+      MemorySource source(file, true);
+      if (way == 2) source.UseParts();
+      if (failing_read) source.FailFrom(before + 2);
+      ScanOptions options;
+      options.part_size = 1000;
+      std::unique_ptr<GazetteerReader> reader;
+      if (way == 0) {
+        reader = std::make_unique<SequentialReader>(source, 128);
+      } else {
+        reader = std::make_unique<ParallelReader>(source, source.Size(), matcher, 3, options,
+                                                  &kCountedLines);
+      }
+      std::vector<std::string> lines;
+      try {
+        while (const auto text = reader->NextMatchText(matcher, kCountedLines)) {
+          AppendCountedLines(*text, lines);
+        }
+        ADD_FAILURE() << "no failure";
+      } catch (const failure::Failure& failure) {
+        EXPECT_EQ(failure.number, failing_read ? failure::FailureForErrno(EIO) : 15);
+      }
+      ASSERT_EQ(lines.size(), 3000u);
+      EXPECT_EQ(lines.back(), "Ort 2999");
     }
   }
 }
