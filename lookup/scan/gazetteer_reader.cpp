@@ -55,7 +55,10 @@ std::unique_ptr<GazetteerReader> MakeGazetteerReader(ByteSource& source, const M
     // (those of /proc tell 0 and yet hold lines), which only reading to its end can measure.
     char probe = 0;
     int error = 0;
-    if (threads > 1 && size > 0 && (positional->ReadAt(&probe, 1, 0, error), error == 0)) {
+    // For the text of the matches, one thread is the parallel reader without workers too:
+    // the lines are written straight from the parts, with no line handed out one by one.
+    const bool parts = threads > 1 || (form != nullptr && threads == 1);
+    if (parts && size > 0 && (positional->ReadAt(&probe, 1, 0, error), error == 0)) {
       try {
         return std::make_unique<ParallelReader>(*positional, size, matcher, threads, options, form);
       } catch (const std::system_error&) {

@@ -66,7 +66,9 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
       form_(form),
       mapped_(!views.empty()),
       part_size_(std::max<std::size_t>(
-          options.part_size != 0 ? options.part_size : (mapped_ ? kMappedPartSize : kReadPartSize),
+          options.part_size != 0 ? options.part_size
+          : mapped_ ? MappedPartSize(BufferCount(options, threads, true), form != nullptr)
+                    : kReadPartSize,
           1)),
       first_overlap_(std::min(std::max<std::size_t>(options.first_overlap, 1), kPartOverlap)),
       part_count_(std::max<std::uint64_t>(1, (size + part_size_ - 1) / part_size_)) {
