@@ -65,6 +65,11 @@ class PartView {
   // (else 0) and the offset of that page is returned. May be asked from another thread
   // than the one that looked, once that one is done with the stretch. Never raises.
   virtual std::uint64_t ValidEnd(std::uint64_t through, int& error) = 0;
+  // No view looks at [from, to) again: the memory that holds it may be given back.
+  virtual void Forget(std::uint64_t from, std::uint64_t to) {
+    static_cast<void>(from);
+    static_cast<void>(to);
+  }
 };
 
 // Bytes looked at in place, one window at a time, with no copy.

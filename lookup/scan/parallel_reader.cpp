@@ -292,10 +292,21 @@ void ParallelReader::Settle() {
     work_ready_.notify_one();
     ++part_;
     current_ = nullptr;
+    ForgetPassedParts();
     match_index_ = 0;
     text_given_ = false;
     if (block_hook_) block_hook_();
   }
+}
+
+void ParallelReader::ForgetPassedParts() {
+  if (!mapped_) return;
+  // The bytes before the part now read are not looked at again. Given back in batches:
+  // each time, every thread's view of the mappings is flushed on its processor.
+  const std::uint64_t passed = PartOffset(part_);
+  if (passed - forgotten_ < kForgetBatch) return;
+  slots_.front().view->Forget(forgotten_, passed);
+  forgotten_ = passed;
 }
 
 void ParallelReader::RaiseReadFailure() const {

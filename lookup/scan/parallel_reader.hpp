@@ -95,6 +95,9 @@ class ParallelReader final : public GazetteerReader {
 
   // Moves to the part whose lines pos_ is in.
   void Settle();
+  // Gives back the memory of the parts passed, a batch at a time (parts looked at in place).
+  void ForgetPassedParts();
+  static constexpr std::uint64_t kForgetBatch = 8 * 1024 * 1024;
   // The line at pos_ in the current part, which must be whole there; moves past its end.
   // Nothing, with pos_ unmoved and the part scanned again up to the file's new end, when
   // the line's bytes are no longer all the file's own.
@@ -132,6 +135,7 @@ class ParallelReader final : public GazetteerReader {
   bool text_given_ = false;      // its text is handed out
   bool only_text_ = true;        // nothing but NextMatchText asked so far
   std::uint64_t pos_ = 0;        // file offset of the next line's first byte
+  std::uint64_t forgotten_ = 0;  // the bytes before this offset are given back
 };
 
 }  // namespace mirelka::scan
