@@ -31,9 +31,11 @@ constexpr std::string_view kHelp[] = {
     "",
     "Environment:",
     "  MIRELKA_COLOURS  exact, 256, 16 or none: how the screen's colours are sent",
-    "  NO_COLOR         (not empty) no colours; so does TERM=dumb",
+    "  NO_COLOR         (not empty) no colours",
+    "  TERM             dumb: plain lines, as for a pipe; otherwise the terminal's",
+    "                   answers and COLORTERM choose the colours",
     "  MIRELKA_THREADS  number of threads scanning {name} (1: one, in order)",
-    "  LC_ALL, LC_CTYPE, LANG  UTF-8 or not: glyphs or ASCII look-alikes",
+    "  LC_ALL, LC_CTYPE, LANG  the code set of arguments, keys and text (UTF-8, Latin-1 ...)",
     "",
     "Exit status: 0 at the end; after a failure report (\"Error 53 at pgm-ctr: 4609\") the",
     "failure number: 15 a text over {max} bytes, 53 no {name} here, 75 {name} not",
@@ -52,8 +54,8 @@ std::optional<Information> RequestedInformation(int argc, const char* const* arg
 }
 
 int ShowInformation(Information information, std::string_view version, int fd, int error_fd,
-                    bool utf8) {
-  TextOutput out(fd, utf8);
+                    const charset::GlyphTable& glyphs) {
+  TextOutput out(fd, glyphs);
   try {
     if (information == Information::kHelp) {
       for (const std::string_view line : kHelp) out.WriteLine(format::WithFormatFacts(line));

@@ -1,5 +1,5 @@
 // UTF-8 to code page 437 through utf8proc, with our own few transliterations.
-#include "tools/gazetteer/transliteration.hpp"
+#include "charset/transliteration.hpp"
 
 #include <utf8proc.h>
 
@@ -9,7 +9,7 @@
 
 #include "console/cp437.hpp"
 
-namespace mirelka::gazetteer {
+namespace mirelka::charset {
 
 namespace {
 
@@ -144,6 +144,11 @@ bool IsPlainName(std::string_view bytes) {
 
 }  // namespace
 
+bool AppendCp437Form(char32_t ch, std::string& out) {
+  bool transliterated = false;
+  return AppendCloseForm(ch, out, transliterated);
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
   std::size_t i = 0;
@@ -233,4 +238,4 @@ std::optional<Cp437Text> Cp437Converter::FreeText(std::string_view utf8) {
   return result;
 }
 
-}  // namespace mirelka::gazetteer
+}  // namespace mirelka::charset
