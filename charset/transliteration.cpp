@@ -219,6 +219,21 @@ std::optional<Cp437Text> Cp437Converter::PlaceName(std::string_view utf8) {
   return result;
 }
 
+std::optional<Cp437Text> Cp437Converter::SearchText(std::string_view utf8) {
+  Cp437Text result;
+  if (!Compose(utf8)) return std::nullopt;
+  for (const std::int32_t cp : code_points_) {
+    const auto ch = static_cast<char32_t>(cp);
+    if (ch < 0x80) {
+      result.bytes.push_back(static_cast<char>(ch));
+    } else if (!AppendCloseForm(ch, result.bytes, result.transliterated)) {
+      result.bytes.push_back('?');
+      ++result.unmapped;
+    }
+  }
+  return result;
+}
+
 std::optional<Cp437Text> Cp437Converter::FreeText(std::string_view utf8) {
   Cp437Text result;
   if (IsPrintableAscii(utf8)) {

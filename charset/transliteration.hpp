@@ -44,6 +44,9 @@ class Cp437Converter {
   // close letter (control characters included) becomes '?'. Nothing when the input is
   // not valid UTF-8.
   std::optional<Cp437Text> FreeText(std::string_view utf8);
+  // A text searched for: as a free text, but every ASCII character as itself (a tab
+  // stays a tab). Nothing when the input is not valid UTF-8.
+  std::optional<Cp437Text> SearchText(std::string_view utf8);
 
  private:
   bool Compose(std::string_view utf8);

@@ -14,15 +14,15 @@ namespace mirelka::lookup {
 
 namespace {
 
-// The argument read in the locale's code set and turned into code page 437 as the
-// gazetteer converter turns a text: close letters for what the code page lacks ("Łódź" is
+// The argument read in the locale's code set and turned into code page 437 with the
+// gazetteer converter's close letters: close letters for what the code page lacks ("Łódź" is
 // "Lódz", as the converter stored it), '?' where there is none. An argument that the code
 // set does not read is taken byte for byte.
 std::string ArgumentBytes(std::string_view argument, const charset::LocaleCodeSet& code_set) {
   const std::optional<std::string> utf8 = code_set.ToUtf8(argument);
   if (!utf8) return std::string(argument);
   charset::Cp437Converter converter;
-  const std::optional<charset::Cp437Text> converted = converter.FreeText(*utf8);
+  const std::optional<charset::Cp437Text> converted = converter.SearchText(*utf8);
   if (!converted) return std::string(argument);
   return converted->bytes;
 }

@@ -390,12 +390,9 @@ void KeyDecoder::Character(char32_t ch, Output& out) const {
 }
 
 void KeyDecoder::LocaleByte(std::uint8_t b, Output& out) const {
+  // A byte that is no character of the code set (a C1 control) is dropped.
   const char32_t ch = high_bytes_[b - 0x80];
-  if (ch == 0) {
-    out.keys.push_back(console::kUnshownCharacter);
-  } else {
-    Character(ch, out);
-  }
+  if (ch != 0) Character(ch, out);
 }
 
 // Bytes that began a UTF-8 character which never came whole: in a locale that is not

@@ -101,6 +101,12 @@ StartupReplies::Match StartupReplies::MatchDcs() const {
 }
 
 void StartupReplies::Byte(char byte, std::string& passed) {
+  if (skipping_) {
+    // The rest of a runaway string, up to its end (ESC \).
+    if (skip_esc_ && byte == '\\') skipping_ = false;
+    skip_esc_ = byte == kEsc;
+    return;
+  }
   if (held_.empty()) {
     if (byte == kEsc) {
       held_.push_back(byte);
@@ -118,7 +124,19 @@ void StartupReplies::Byte(char byte, std::string& passed) {
   } else {
     match = MatchDcs();
     if (match == Match::kPartial && held_.size() > kLongestDcs) {
-      held_.clear();  // a runaway string: no key, and no answer of ours
+      // A runaway string: no key, and no answer of ours.
+      skip_esc_ = held_.back() == kEsc;
+      skipping_ = true;
+      held_.clear();
+      return;
+    }
+    if (match == Match::kNo) {
+      // An Esc inside that did not end the string begins what comes next.
+      held_.resize(held_.size() - 2);
+      passed += held_;
+      held_.clear();
+      Byte(kEsc, passed);
+      Byte(byte, passed);
       return;
     }
   }

@@ -44,6 +44,8 @@ class StartupReplies {
   void TakeDcs();
 
   std::string held_;
+  bool skipping_ = false;  // dropping a string that grew past the longest answer
+  bool skip_esc_ = false;  // its last byte was an Esc
   bool done_ = false;
   int row_ = 0;
   int column_ = 0;
