@@ -397,6 +397,24 @@ TEST_F(TerminalEndToEnd, WithoutUtf8TheLookAlikesAreWritten) {
   }
 }
 
+// In an 8-bit locale the argument is read in its code set, and the screen shows the code
+// set's own letters where it has them (ü is 0xFC in Latin-1), look-alikes elsewhere.
+TEST_F(TerminalEndToEnd, AnEightBitLocalesArgumentAndLetters) {
+  dir_.WriteFile("GEO.###", "M\x81nchen\r\nMunster\r\n");
+  PtyOptions options = Options({"m\xfcnchen"});
+  options.env = {"LC_ALL=zz_ZZ.ISO-8859-1", "TERM=xterm", "PATH=/usr/bin:/bin"};
+  options.stdin_path = "/dev/null";
+  PtyProcess program(options);
+  ExpectCleanEnd(program, 0);
+  const std::string& bytes = program.Output();
+  EXPECT_NE(bytes.find("M\xfcnchen"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("1 ZUORDNUNG(EN) # SUCHE BEENDET #"), std::string::npos) << bytes;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    ASSERT_TRUE(byte < 0x80 || byte >= 0xA0) << "a C1 control in " << bytes;
+  }
+}
+
 TEST_F(TerminalEndToEnd, KeysFromAFileAnswerTheKeyWaitsUntilTheyRunOut) {
   WriteTwentyFiveBonns();
   dir_.WriteFile("keys", "x");  // past the page-full prompt; the summary's wait ends it
