@@ -26,8 +26,9 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
   char* out_ptr = out.data();
   std::size_t out_left = out.size();
   const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  const bool whole = result != static_cast<std::size_t>(-1) && in_left == 0 &&
-                     iconv(cd, nullptr, nullptr, &out_ptr, &out_left) != static_cast<std::size_t>(-1);
+  const bool whole =
+      result != static_cast<std::size_t>(-1) && in_left == 0 &&
+      iconv(cd, nullptr, nullptr, &out_ptr, &out_left) != static_cast<std::size_t>(-1);
   iconv_close(cd);
   if (!whole) return std::nullopt;
   out.resize(out.size() - out_left);
@@ -115,7 +116,6 @@ LocaleCodeSet::LocaleCodeSet(std::string name) : name_(std::move(name)), utf8_(N
     }
   }
   for (unsigned code = 0; code < 0x100; ++code) {
-
     const auto byte = static_cast<std::uint8_t>(code);
     std::string glyph;
     console::AppendUtf8(glyph, console::Cp437Glyph(byte));

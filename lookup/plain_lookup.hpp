@@ -17,9 +17,9 @@ struct PlainStreams {
 };
 
 // Searches `argv`'s text in the gazetteer and writes every matching line, without the
-// listing's indent, decoded from code page 437 into the locale's code set, each ended by a line feed. Returns the
-// exit status: 0, the failure number after a failure (reported on the error stream), or
-// kUsageStatus without a search text.
+// listing's indent, decoded from code page 437 into the locale's code set, each ended by a line
+// feed. Returns the exit status: 0, the failure number after a failure (reported on the error
+// stream), or kUsageStatus without a search text.
 int RunPlainLookup(int argc, const char* const* argv, const scan::GazetteerOpener& open_gazetteer,
                    const PlainStreams& streams, const charset::LocaleCodeSet& code_set);
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "console/control_codes.hpp"
 #include "charset/transliteration.hpp"
+#include "console/control_codes.hpp"
 #include "console/cp437.hpp"
 
 namespace mirelka::terminal {

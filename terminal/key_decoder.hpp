@@ -1,10 +1,10 @@
 // Turns the bytes a terminal sends into PC key presses (character code, scan code):
 // printable ASCII and control codes as themselves, other characters (UTF-8, or a byte of
 // the locale's code set) as their CP437 code or the close letter the gazetteer converter
-// gives them (Ł as L; one the code page has no letter for as console::kUnshownCharacter), cursor and function keys in their xterm, VT220, rxvt and Linux
-// console encodings as code 0 with the PC scan code (modified keys with the PC's own
-// codes: Ctrl+Left is 0x73, not Left's 0x4B), Alt with a letter as code 0. Pure: the
-// caller reads the bytes and runs the Esc timeout.
+// gives them (Ł as L; one the code page has no letter for as console::kUnshownCharacter), cursor
+// and function keys in their xterm, VT220, rxvt and Linux console encodings as code 0 with the PC
+// scan code (modified keys with the PC's own codes: Ctrl+Left is 0x73, not Left's 0x4B), Alt with a
+// letter as code 0. Pure: the caller reads the bytes and runs the Esc timeout.
 #pragma once
 
 #include <array>

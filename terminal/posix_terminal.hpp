@@ -97,12 +97,12 @@ class PosixTerminal final : public Terminal {
   bool NewsWaiting() const { return !typed_.empty() || news_.break_key || news_.input_ended; }
   console::InputNews Hand(std::deque<console::Key>& keys);
 
-  SignalWatch signals_;      // first: handlers are in place before raw mode
+  SignalWatch signals_;  // first: handlers are in place before raw mode
   Presentation presentation_;
   bool colour_settled_ = true;  // the environment alone chose the colour mode
   bool resize_asked_ = false;   // the terminal was asked once for 25 rows
-  bool input_tty_ = false;   // standard input is a terminal: raw mode, settings given back
-  bool output_tty_ = false;  // standard output is a terminal: its size counts, resizes repaint
+  bool input_tty_ = false;      // standard input is a terminal: raw mode, settings given back
+  bool output_tty_ = false;     // standard output is a terminal: its size counts, resizes repaint
   termios saved_{};
   bool raw_ = false;
   std::size_t cooked_left_ = 0;  // bytes still to read that were typed in cooked mode

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <string_view>
 
-#include "console/cp437.hpp"
 #include "charset/locale_code_set.hpp"
+#include "console/cp437.hpp"
 #include "terminal/sgr.hpp"
 
 namespace mirelka::terminal {
@@ -68,7 +68,8 @@ void Renderer::SetHiddenRows(int rows) {
 }
 
 bool Renderer::SameLook(const console::Cell& a, const console::Cell& b) const {
-  return a.ch == b.ch && Look(mode_, plain_attribute_, a.attr) == Look(mode_, plain_attribute_, b.attr);
+  return a.ch == b.ch &&
+         Look(mode_, plain_attribute_, a.attr) == Look(mode_, plain_attribute_, b.attr);
 }
 
 std::size_t Renderer::SgrCost(int from, std::uint8_t to) const {

@@ -4,8 +4,9 @@
 //
 // The 80x25 cells occupy the top left of the terminal, which may be larger; on a terminal
 // of 24 rows the first row (the title bar) is not shown and rows 2 to 25 are the
-// terminal's 1 to 24. Every position is an absolute CUP. Output uses only CUP ("\e[r;cH", "\e[H"), SGR (the colour
-// mode's, sgr.hpp, and the reset "\e[0m"), ED ("\e[2J"), cursor visibility ("\e[?25h",
+// terminal's 1 to 24. Every position is an absolute CUP. Output uses only CUP ("\e[r;cH", "\e[H"),
+// SGR (the colour mode's, sgr.hpp, and the reset "\e[0m"), ED ("\e[2J"), cursor visibility
+// ("\e[?25h",
 // "\e[?25l"), glyph text, and at the end one NEL ("\eE").
 #pragma once
 

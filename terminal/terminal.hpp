@@ -1,7 +1,7 @@
 // The terminal front end: shows the console's cells on an xterm-compatible terminal in
-// the locale's code set (UTF-8, an 8-bit one, or plain ASCII) and turns the bytes it sends into keys. When standard input
-// or output is not a terminal the same byte stream is written and keys are read as bytes
-// from standard input.
+// the locale's code set (UTF-8, an 8-bit one, or plain ASCII) and turns the bytes it sends into
+// keys. When standard input or output is not a terminal the same byte stream is written and keys
+// are read as bytes from standard input.
 #pragma once
 
 #include <cstdint>

@@ -77,11 +77,11 @@ StartupReplies::Match StartupReplies::MatchCsi() const {
   const char final = held_[i];
   const bool query = held_[2] == '?';
   const bool dollar = held_[i - 1] == '$';
-  const std::vector<std::string> p = Fields(std::string_view(held_).substr(query ? 3 : 2,
-                                                                           i - (query ? 3 : 2) - (dollar ? 1 : 0)));
+  const std::vector<std::string> p =
+      Fields(std::string_view(held_).substr(query ? 3 : 2, i - (query ? 3 : 2) - (dollar ? 1 : 0)));
   if (final == 'c' && query && !dollar) return Match::kFull;
-  if (final == 'R' && !query && !dollar && !PositionSeen() && p.size() == 2 &&
-      Number(p[0]) >= 0 && Number(p[1]) >= 0) {
+  if (final == 'R' && !query && !dollar && !PositionSeen() && p.size() == 2 && Number(p[0]) >= 0 &&
+      Number(p[1]) >= 0) {
     return Match::kFull;
   }
   if (final == 'y' && query && dollar && !PositionSeen() && p.size() == 2 && p[0] == "25" &&

@@ -20,17 +20,17 @@ TEST(LocaleCodeSet, GlyphsInEachCodeSet) {
     unsigned code;
     std::string written;
   } cases[] = {
-      {"UTF-8", 0x81, "\xc3\xbc"},       // ü
-      {"UTF-8", 0x01, "\xe2\x98\xba"},   // ☺
-      {"ISO-8859-1", 0x81, "\xfc"},      // ü: the code set's own letter
-      {"ISO-8859-1", 0xF8, "\xb0"},      // °
-      {"ISO-8859-1", 0xAB, "\xbd"},      // ½
-      {"ISO-8859-1", 0xFE, "#"},         // ■ it lacks: the look-alike
-      {"ISO-8859-1", 0x41, "A"},         // ASCII as itself
-      {"ISO-8859-2", 0x81, "\xfc"},      // ü has a place in Latin-2 too
-      {"ISO-8859-2", 0x84, "\xe4"},      // ä
-      {"ISO-8859-2", 0x86, "a"},         // å it lacks
-      {"ANSI_X3.4-1968", 0x81, "u"},     // the C locale: look-alikes only
+      {"UTF-8", 0x81, "\xc3\xbc"},      // ü
+      {"UTF-8", 0x01, "\xe2\x98\xba"},  // ☺
+      {"ISO-8859-1", 0x81, "\xfc"},     // ü: the code set's own letter
+      {"ISO-8859-1", 0xF8, "\xb0"},     // °
+      {"ISO-8859-1", 0xAB, "\xbd"},     // ½
+      {"ISO-8859-1", 0xFE, "#"},        // ■ it lacks: the look-alike
+      {"ISO-8859-1", 0x41, "A"},        // ASCII as itself
+      {"ISO-8859-2", 0x81, "\xfc"},     // ü has a place in Latin-2 too
+      {"ISO-8859-2", 0x84, "\xe4"},     // ä
+      {"ISO-8859-2", 0x86, "a"},        // å it lacks
+      {"ANSI_X3.4-1968", 0x81, "u"},    // the C locale: look-alikes only
       {"", 0x81, "u"},
       {"no-such-code-set", 0x81, "u"},
   };

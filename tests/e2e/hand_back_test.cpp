@@ -107,7 +107,9 @@ TEST_P(HandBack, ShellStartsOnAFreshLineBelowTheScreen) {
       constexpr std::string_view kReason =
           "mirelka: Error 53 at pgm-ctr: 4609 (no GEO.### in the current directory)\r\n";
       ASSERT_TRUE(output.ends_with(kReason)) << output;
-      output.replace(output.size() - 2, 2, "\x1b" "E");  // the same move, for the replay
+      output.replace(output.size() - 2, 2,
+                     "\x1b"
+                     "E");  // the same move, for the replay
     }
     ExpectShellBelowTheScreen(output, rows, 80, way.no_gazetteer ? 1 : 0);
     VtReplay end(rows);

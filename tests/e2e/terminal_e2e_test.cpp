@@ -184,8 +184,9 @@ TEST_F(TerminalEndToEnd, FailureReportStaysOnTheScreen) {
   // reason after it have scrolled this terminal of 25 rows up by two.
   EXPECT_EQ(screen.Scrolls(), 2);
   EXPECT_EQ(row, 2) << program.Output();
-  EXPECT_EQ(RowHolding(screen, "mirelka: Error 53 at pgm-ctr: 4609 (no GEO.### in the current "
-                               "directory)"),
+  EXPECT_EQ(RowHolding(screen,
+                       "mirelka: Error 53 at pgm-ctr: 4609 (no GEO.### in the current "
+                       "directory)"),
             24)
       << program.Output();
   EXPECT_EQ(screen.CursorRow(), 25);
@@ -272,8 +273,9 @@ TEST_F(TerminalEndToEnd, SmallWindowWaitsForAResize) {
   PtyOptions options = Options();
   options.columns = 79;
   PtyProcess program(options);
-  ASSERT_TRUE(program.WaitForOutput("mindestens 80x24 Zeichen (jetzt 79x25). Strg+\\ beendet das "
-                                    "Programm."))
+  ASSERT_TRUE(
+      program.WaitForOutput("mindestens 80x24 Zeichen (jetzt 79x25). Strg+\\ beendet das "
+                            "Programm."))
       << program.Output();
   ASSERT_TRUE(program.WaitForOutput("\x1b[8;25;80t"));
   const std::size_t before_resize = program.Output().size();

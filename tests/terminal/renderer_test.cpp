@@ -117,7 +117,8 @@ void ExpectOnlyTheModesSgr(const VtReplay& term, ColourMode mode) {
 
 // A screen that has been painted once, with a renderer and a replay that agree with it.
 struct Painted {
-  explicit Painted(bool utf8 = true, ColourMode mode = ColourMode::k16) : renderer(utf8, mode, kGround) {
+  explicit Painted(bool utf8 = true, ColourMode mode = ColourMode::k16)
+      : renderer(utf8, mode, kGround) {
     screen.SetAttribute(0x74);
     screen.ClearScreen();
     term.Feed(Render(renderer, screen));
