@@ -136,8 +136,7 @@ void CheckTurns(Reader& reader, const char* name, const Matcher& matcher, const 
 }
 
 // A reader whose first read fails already fails as it is made, with no line read.
-void CheckFailedStart(const Failure& failure, const char* name,
-                      const ReferenceScan& reference) {
+void CheckFailedStart(const Failure& failure, const char* name, const ReferenceScan& reference) {
   if (!reference.lines.empty() || failure.number != reference.failure) {
     Mismatch("failure at the start", name, 0);
   }
