@@ -17,6 +17,20 @@ namespace {
 
 constexpr std::string_view kDeviceAttributes = "\x1b[?1;2c";
 
+// AddressSanitizer's shadow memory and quarantine dwarf the program's own: there the
+// flood is run, but its memory not measured.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 class FirstContact : public ::testing::Test {
  protected:
   void SetUp() override { dir_.WriteFile("GEO.###", "Aachen\r\nBonn\r\nBonn-Beuel\r\n"); }
@@ -114,7 +128,7 @@ TEST_F(FirstContact, AFloodOfKeysDuringTheStartTakesNoMemory) {
   ASSERT_TRUE(program.WaitForOutput("\x1b[3;23H")) << program.Output();
   const long peak = PeakKib(program.pid());
   EXPECT_GT(peak, 0);
-  EXPECT_LT(peak, 16 * 1024) << "KiB";
+  if (kMemoryMeasured) EXPECT_LT(peak, 16 * 1024) << "KiB";
   program.Send("\x1c");
   EXPECT_EQ(program.WaitExit(std::chrono::seconds(20)), std::optional<int>(0));
 }
