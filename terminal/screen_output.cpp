@@ -113,8 +113,7 @@ bool PosixTerminal::WaitForFittingSize() {
       told = size;
       std::string message(kClearForMessage);
       message += FillSizes(presentation_.small_window_text, size);
-      if (!asked && !resize_asked_) message += kResizeRequest;
-      resize_asked_ = true;
+      if (!asked) message += kResizeRequest;
       asked = true;
       Write(message);
       renderer_.Invalidate();

@@ -128,7 +128,9 @@ TEST_F(FirstContact, AFloodOfKeysDuringTheStartTakesNoMemory) {
   ASSERT_TRUE(program.WaitForOutput("\x1b[3;23H")) << program.Output();
   const long peak = PeakKib(program.pid());
   EXPECT_GT(peak, 0);
-  if (kMemoryMeasured) EXPECT_LT(peak, 16 * 1024) << "KiB";
+  if (kMemoryMeasured) {
+    EXPECT_LT(peak, 16 * 1024) << "KiB";
+  }
   program.Send("\x1c");
   EXPECT_EQ(program.WaitExit(std::chrono::seconds(20)), std::optional<int>(0));
 }
