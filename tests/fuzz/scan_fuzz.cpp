@@ -25,6 +25,7 @@
 
 namespace {
 
+namespace failure = mirelka::failure;
 using mirelka::failure::Failure;
 using mirelka::fuzz::ReferenceMatches;
 using mirelka::fuzz::ReferenceScan;
@@ -171,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Now and then no byte can be read from some offset on.
   std::size_t fail_from = std::string::npos;
   if ((flags & 16) != 0 && !file.empty()) fail_from = Next(seed) % file.size();
-  const int read_failure = mirelka::lookup::FailureForErrno(EIO);
+  const int read_failure = mirelka::failure::FailureForErrno(EIO);
 
   const Matcher matcher(search);
   const ReferenceScan reference = mirelka::fuzz::ReadReference(file, 8174, fail_from, read_failure);
