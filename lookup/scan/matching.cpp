@@ -110,7 +110,8 @@ Matcher::Matcher(std::string_view search_text, InstructionSet set)
       next_candidate_(CandidateSearchFor(set)),
       next_candidate_or_mark_(CandidateOrStopSearchFor(set)),
       run_(MatchRunFor(set)) {
-  can_match_file_line_ = folded_.find_first_of("\r\x1a") == std::string::npos;
+  constexpr char kNeverInALine[] = {format::kCarriageReturn, format::kEndOfFileMark, '\0'};
+  can_match_file_line_ = folded_.find_first_of(kNeverInALine) == std::string::npos;
   if (folded_.empty()) return;
   auto weight = [this](std::size_t i) { return kCommonness[Byte(&folded_[i])]; };
   std::size_t probe1 = 0;

@@ -27,6 +27,7 @@
 #include "lookup/scan/byte_source.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/part_scan.hpp"
+#include "lookup/scan/read_buffer.hpp"
 #include "lookup/scan/scan_options.hpp"
 
 namespace mirelka::scan {
@@ -51,11 +52,8 @@ class ParallelReader {
   std::uint64_t Position() const { return pos_; }
 
  private:
-  struct FreeBuffer {
-    void operator()(char* buffer) const;
-  };
   struct Slot {
-    std::unique_ptr<char[], FreeBuffer> buffer;
+    ReadBuffer buffer;
     std::uint64_t part = 0;  // which part the slot holds once ready
     bool ready = false;
     PartFindings findings;
