@@ -32,8 +32,6 @@ class Renderer {
   // The next Render repaints everything (after a resize or anything else that may have
   // disturbed the terminal's contents), even a screen that is still fresh.
   void Invalidate();
-  // Whether anything has been painted yet.
-  bool Painted() const { return painted_; }
   // Something other than cells was written at the terminal's cursor (the small-window
   // message); until a paint clears it, the end puts a line end after it.
   void NoteTextWritten() { text_written_ = true; }

@@ -8,9 +8,6 @@
 
 namespace mirelka::scan {
 
-GazetteerReader::GazetteerReader(ByteSource& source, std::size_t block_size)
-    : sequential_(std::make_unique<SequentialReader>(source, block_size)) {}
-
 GazetteerReader::GazetteerReader(ByteSource& source, const Matcher& matcher,
                                  const ScanOptions& options) {
   if (PositionalSource* positional = source.Positional()) {

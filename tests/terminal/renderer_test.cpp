@@ -67,6 +67,12 @@ bool PrintableAsciiOrEscapes(std::string_view out) {
   return true;
 }
 
+// Whether the renderer counts the terminal as painted: its end then puts the shell's line
+// below the 80x25 cells.
+bool HasPainted(const Renderer& renderer) {
+  return renderer.EndBytes(false).find("\x1b[25;1H") != std::string::npos;
+}
+
 std::size_t Count(std::string_view haystack, std::string_view needle) {
   std::size_t n = 0;
   for (auto at = haystack.find(needle); at != std::string_view::npos;
@@ -137,12 +143,12 @@ TEST(Renderer, PaintsNothingUntilTheCellsFirstChange) {
   screen.MoveCursor(10, 10);
   EXPECT_EQ(Render(renderer, screen, true), "\x1b[?25h");
   EXPECT_EQ(Render(renderer, screen, true), "");
-  EXPECT_FALSE(renderer.Painted());
+  EXPECT_FALSE(HasPainted(renderer));
 
   screen.WriteText("x");
   const std::string out = Render(renderer, screen);
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J\x1b[H", 0), 0u) << out;
-  EXPECT_TRUE(renderer.Painted());
+  EXPECT_TRUE(HasPainted(renderer));
   VtReplay term;
   term.Feed(out);
   ExpectCleanReplay(term);
@@ -155,7 +161,7 @@ TEST(Renderer, PaintsNothingUntilTheCellsFirstChange) {
   VtReplay disturbed;
   disturbed.Feed("some message");
   disturbed.Feed(Render(invalidated, fresh));
-  EXPECT_TRUE(invalidated.Painted());
+  EXPECT_TRUE(HasPainted(invalidated));
   EXPECT_EQ(FirstDifference(disturbed.TopLeft(), ExpectedCells(fresh)), "");
 }
 
@@ -589,7 +595,7 @@ TEST(Renderer, RandomChangesReplayToTheCells) {
         const std::string out = Render(renderer, screen, visible);
         all_output += out;
         term.Feed(out);
-        if (!renderer.Painted()) continue;
+        if (!HasPainted(renderer)) continue;
         ASSERT_EQ(FirstDifference(term.TopLeft(), ExpectedCells(screen, utf8, mode)), "")
             << "seed " << seed << " step " << step;
         ASSERT_EQ(term.CursorVisible(), visible) << "seed " << seed;
@@ -616,7 +622,7 @@ TEST(Renderer, RandomChangesReplayToTheCells) {
 
       ExpectOnlyTheModesSgr(term, mode);
 
-      if (!renderer.Painted()) continue;
+      if (!HasPainted(renderer)) continue;
       Renderer full(utf8, mode);
       VtReplay repainted;
       repainted.Feed(Render(full, screen, visible));

@@ -68,9 +68,7 @@ TEST(CandidateSearch, EveryVariantFindsWhatANaiveSearchFinds) {
         const std::size_t at = round % 5 == 0 ? text.size() - pattern.size()
                                               : random() % (text.size() - pattern.size() + 1);
         for (std::size_t i = 0; i < pattern.size(); ++i) {
-          text[at + i] = random() % 2 != 0
-                             ? pattern[i]
-                             : static_cast<char>(FoldByte(static_cast<std::uint8_t>(pattern[i])));
+          text[at + i] = random() % 2 != 0 ? pattern[i] : FoldCase(pattern.substr(i, 1))[0];
         }
       }
       const Matcher matcher(pattern, set);
@@ -137,7 +135,7 @@ std::string OtherForms(const std::string& folded) {
   for (char& c : other) {
     for (int b = 0; b < 256; ++b) {
       if (b != static_cast<unsigned char>(c) &&
-          FoldByte(static_cast<std::uint8_t>(b)) == static_cast<unsigned char>(c)) {
+          FoldCase(std::string(1, static_cast<char>(b)))[0] == c) {
         c = static_cast<char>(b);
         break;
       }

@@ -19,7 +19,9 @@
 #include "failure/failure.hpp"
 #include "failure/system_errors.hpp"
 #include "lookup/scan/parallel_reader.hpp"
+#include "lookup/scan/sequential_reader.hpp"
 #include "tests/support/memory_source.hpp"
+#include "tests/support/reference_reader.hpp"
 
 namespace mirelka::scan {
 namespace {
@@ -74,7 +76,7 @@ const Way kWays[] = {{kGazetteerBlockSize},
 Outcome ReadAll(const std::string& bytes, const Way& way) {
   MemorySource source(bytes);
   if (way.window != 0) source.UseWindows(way.window, way.alignment);
-  GazetteerReader reader(source, way.block);
+  SequentialReader reader(source, way.block);
   Outcome outcome;
   try {
     while (!reader.AtEnd()) outcome.lines.emplace_back(reader.ReadLine());
@@ -134,7 +136,7 @@ Outcome MatchAllParallel(const std::string& bytes, const Shape& shape, const std
 Outcome MatchAll(const std::string& bytes, const Way& way, const std::string& search) {
   MemorySource source(bytes);
   if (way.window != 0) source.UseWindows(way.window, way.alignment);
-  GazetteerReader reader(source, way.block);
+  SequentialReader reader(source, way.block);
   const Matcher matcher(search);
   Outcome outcome;
   try {
@@ -248,8 +250,9 @@ TEST(GazetteerReader, CasesFromRealBytes) {
       EXPECT_EQ(ReadAll(c.bytes, way), c.expected);
       for (const std::string search : {"bonn", "\x01zz", "", "\n\n", "\nk"}) {
         Outcome expected = c.expected;
-        std::erase_if(expected.lines,
-                      [&](const std::string& line) { return !LineMatches(line, search); });
+        std::erase_if(expected.lines, [&](const std::string& line) {
+          return !testing::ReferenceMatches(line, search);
+        });
         EXPECT_EQ(MatchAll(c.bytes, way, search), expected) << "search " << search;
       }
     }
@@ -271,7 +274,7 @@ TEST(GazetteerReader, ParallelCasesFromRealBytes) {
       for (const std::string search : {"bonn", "\x01zz", "", "\n\n", "\nk", "Bonn\r"}) {
         Outcome expected = c.expected;
         std::erase_if(expected.lines, [&](const std::string& line) {
-          return !LineMatches(line, search) || search.find('\r') != std::string::npos;
+          return !testing::ReferenceMatches(line, search) || search.find('\r') != std::string::npos;
         });
         EXPECT_EQ(MatchAllParallel(c.bytes, shape, search), expected) << "search " << search;
       }
@@ -293,7 +296,7 @@ TEST(GazetteerReader, ReadLineAtTheEndIsFailure62) {
                                   "Bonn\x1a"
                                   "Bonn"}) {
     MemorySource source(bytes);
-    GazetteerReader reader(source);
+    SequentialReader reader(source);
     while (!reader.AtEnd()) reader.ReadLine();
     try {
       reader.ReadLine();
@@ -312,7 +315,7 @@ TEST(GazetteerReader, ReadLineAndNextMatchTakeTurns) {
     SCOPED_TRACE(Describe(way));
     MemorySource source(bytes);
     if (way.window != 0) source.UseWindows(way.window, way.alignment);
-    GazetteerReader reader(source, way.block);
+    SequentialReader reader(source, way.block);
     const Matcher matcher("BONN");
     EXPECT_EQ(reader.NextMatch(matcher), "Bonn");
     EXPECT_EQ(reader.ReadLine(), "x");
@@ -327,7 +330,7 @@ TEST(GazetteerReader, ReadLineAndNextMatchTakeTurns) {
 TEST(GazetteerReader, ReadsNoBlockBeyondTheMarkAndCallsTheHookPerFurtherBlock) {
   const std::string bytes = std::string(300, 'a') + "\r\nBonn\x1a" + std::string(1000, 'z');
   MemorySource source(bytes);
-  GazetteerReader reader(source, 128);
+  SequentialReader reader(source, 128);
   int hooks = 0;
   reader.SetBlockHook([&] { ++hooks; });
   while (!reader.AtEnd()) reader.ReadLine();
@@ -358,7 +361,7 @@ class FailingSource : public ByteSource {
 TEST(GazetteerReader, AFailingReadStopsWhereTheNextBlockIsNeeded) {
   {
     FailingSource source("Bonn\r\nKoeln\r\nbo", 72);
-    GazetteerReader reader(source, 128);
+    SequentialReader reader(source, 128);
     EXPECT_EQ(reader.ReadLine(), "Bonn");
     EXPECT_EQ(reader.ReadLine(), "Koeln");
     EXPECT_FALSE(reader.AtEnd());
@@ -367,7 +370,7 @@ TEST(GazetteerReader, AFailingReadStopsWhereTheNextBlockIsNeeded) {
   {
     // A CR as the last byte read: the line is complete only once the next byte is known.
     FailingSource source("Bonn\r", 71);
-    GazetteerReader reader(source, 128);
+    SequentialReader reader(source, 128);
     try {
       reader.ReadLine();
       ADD_FAILURE() << "no failure";
@@ -378,7 +381,7 @@ TEST(GazetteerReader, AFailingReadStopsWhereTheNextBlockIsNeeded) {
   }
   {
     FailingSource source("Bonn\r\nKoeln\r\nbo", 57);
-    GazetteerReader reader(source, 128);
+    SequentialReader reader(source, 128);
     const Matcher matcher("KOELN");
     EXPECT_EQ(reader.NextMatch(matcher), "Koeln");
     EXPECT_THROW(reader.NextMatch(matcher), failure::Failure);
@@ -431,14 +434,15 @@ TEST(GazetteerReader, AFailingReadShowsWhereTheListingReachesIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Outcome matching = c.expected;
-    std::erase_if(matching.lines, [](const std::string& line) { return !LineMatches(line, "o"); });
+    std::erase_if(matching.lines,
+                  [](const std::string& line) { return !testing::ReferenceMatches(line, "o"); });
     for (const Way& way : {Way{128}, Way{7}, Way{0, 7, 4}, Way{0, 4096, 4096}}) {
       MemorySource lines(c.bytes);
       lines.FailFrom(c.fail_from);
       if (way.window != 0) lines.UseWindows(way.window, way.alignment);
       Outcome got;
       try {
-        GazetteerReader reader(lines, way.block);
+        SequentialReader reader(lines, way.block);
         try {
           while (!reader.AtEnd()) got.lines.emplace_back(reader.ReadLine());
         } catch (const failure::Failure& failure) {
@@ -502,11 +506,11 @@ TEST(GazetteerReader, AShrinkingFileGivesTheLinesSoFarAndTheEnd) {
     if (variant.kind == Kind::kWindows) source.UseWindows(variant.window, 64);
     const Matcher matcher("ort");
     std::unique_ptr<ParallelReader> parallel_reader;
-    std::unique_ptr<GazetteerReader> sequential_reader;
+    std::unique_ptr<SequentialReader> sequential_reader;
     if (variant.kind == Kind::kParallel) {
       parallel_reader = Parallel(source, matcher, {3, 100, 16, 2});
     } else {
-      sequential_reader = std::make_unique<GazetteerReader>(source, 128);
+      sequential_reader = std::make_unique<SequentialReader>(source, 128);
     }
     auto next = [&] {
       return parallel_reader ? parallel_reader->NextMatch(matcher)
@@ -568,7 +572,7 @@ TEST(GazetteerReader, WindowsOfAFileCutAnywhereEndWhereItEnds) {
                      std::to_string(before));
         MemorySource source(bytes);
         source.UseWindows(way.window, way.alignment);
-        GazetteerReader reader(source, way.block);
+        SequentialReader reader(source, way.block);
         std::vector<std::string> got;
         while (got.size() < before) got.emplace_back(*reader.NextMatch(matcher));
         const std::uint64_t stood = reader.Position();
