@@ -1,4 +1,5 @@
-// Reading the gazetteer in large blocks, line by line, with the matcher.
+// The choice between the sequential and the parallel reader, and each call handed to the
+// one chosen.
 #include "lookup/scan/gazetteer_reader.hpp"
 
 #include <system_error>

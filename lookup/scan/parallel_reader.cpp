@@ -1,3 +1,5 @@
+// The parallel reader: workers filling the buffers part by part, and the caller taking
+// the parts in file order.
 #include "lookup/scan/parallel_reader.hpp"
 
 #include <algorithm>

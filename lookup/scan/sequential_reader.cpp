@@ -1,3 +1,5 @@
+// The sequential reader: blocks read into a buffer or windows looked at in place, cut into
+// lines at CR, up to the data end.
 #include "lookup/scan/sequential_reader.hpp"
 
 #include <algorithm>
