@@ -25,7 +25,6 @@
 
 namespace {
 
-namespace failure = mirelka::failure;
 using mirelka::failure::Failure;
 using mirelka::scan::Matcher;
 using mirelka::scan::ParallelReader;
