@@ -3,7 +3,6 @@
 #include "lookup/scan/parallel_reader.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
