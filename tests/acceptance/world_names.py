@@ -85,6 +85,8 @@ if __name__ == "__main__":
         print("skipped: tmux is needed")
         sys.exit(77)
     WORLD = tempfile.mkdtemp(prefix="mirelka-world-")
+    # The tmux server's socket in the run's own folder, removed with it.
+    os.environ["TMUX_TMPDIR"] = tempfile.mkdtemp(prefix="tmux-", dir=WORLD)
     try:
         subprocess.run([CONVERTER, "geonames", dump], cwd=WORLD, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -41,7 +41,8 @@ def start_xvfb():
         number += chunk
     os.close(read)
     if not number.strip():
-        xvfb.kill()
+        xvfb.terminate()
+        xvfb.wait()
         skip("Xvfb did not start")
     return xvfb, ":" + number.decode().strip()
 
@@ -126,8 +127,13 @@ def main():
                 "ok" if ok else "FAIL", name, grey, own))
             failed += 0 if ok else 1
     finally:
-        xvfb.kill()
-        xvfb.wait()
+        # Terminated, not killed: Xvfb removes its lock file and socket itself.
+        xvfb.terminate()
+        try:
+            xvfb.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            xvfb.kill()
+            xvfb.wait()
         shutil.rmtree(workdir, ignore_errors=True)
     print("%d passed, %d failed" % (2 - failed, failed))
     sys.exit(1 if failed else 0)
