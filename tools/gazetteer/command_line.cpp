@@ -153,8 +153,9 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
 // Plain ASCII, so that it reads the same in any locale's terminal.
 std::string HelpText() {
   return R"(Usage: mirelka-gazetteer geonames [--country CC[,CC...]] [--class C[,C...]]
-                         [--min-population N] [--language CODE
-                         --alternate-names FILE [--keep-names]] [-o FILE] INPUT...
+                         [--min-population N]
+                         [--language CODE --alternate-names FILE [--keep-names]]
+                         [-o FILE] INPUT...
        mirelka-gazetteer text [-o FILE] INPUT...
        mirelka-gazetteer --help | --version
 

@@ -51,7 +51,7 @@ struct RowOutcome {
 class RowConverter {
  public:
   // `read_ids`: the geonameid column is read (a row without a whole number there is bad).
-  RowConverter(GeonamesFilter filter, bool read_ids)
+  explicit RowConverter(GeonamesFilter filter, bool read_ids = false)
       : filter_(std::move(filter)), read_ids_(read_ids) {}
   // `row` without its line end.
   RowOutcome Convert(std::string_view row);
