@@ -45,8 +45,8 @@ TEST(AlternateNameRow, LanguageCodes) {
   for (const char* fine : {"de", "DE", "gsw", "zh-CN", "zh-Hant", "en_GB"}) {
     EXPECT_FALSE(LanguageCodeProblem(fine)) << fine;
   }
-  for (const char* pseudo : {"post", "link", "iata", "icao", "faac", "abbr", "wkdt", "unlc",
-                             "fr_1793", "IATA"}) {
+  for (const char* pseudo :
+       {"post", "link", "iata", "icao", "faac", "abbr", "wkdt", "unlc", "fr_1793", "IATA"}) {
     const auto problem = LanguageCodeProblem(pseudo);
     ASSERT_TRUE(problem) << pseudo;
     EXPECT_NE(problem->find("not a language"), std::string::npos) << *problem;

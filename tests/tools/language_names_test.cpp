@@ -43,24 +43,24 @@ std::string Dump() {
 
 std::string Table() {
   const AlternateName rows[] = {
-      {"100", "de", "Minga", false, false, true},                // colloquial: never
-      {"100", "de", "Muenchen"},                                 // beaten by the preferred one
-      {"100", "en", "Munich", true},                             // another language
-      {"100", "de", "München", true},                            // taken
-      {"100", "de", "Mnch", true, true},                         // short: after the full name
-      {"100", "de", "北京", true},                               // no form in code page 437
-      {"100", "de", kLongName, true},                            // over the line
-      {"200", "de", "Vindobona", true, false, false, true},      // historic: never
-      {"200", "de", "Wien", false, true},                        // short
-      {"200", "de", "Stadt Wien"},                               // taken: the full name
-      {"300", "DE", "Rom"},                                      // codes in capitals alike
-      {"300", "it", "Roma", true},                               //
-      {"400", "de", "Kurzort"},                                  // saves a place
-      {"600", "link", "https://de.wikipedia.org/wiki/Prag"},     // not a name
-      {"600", "iata", "PRG"},                                    // not a name
-      {"600", "de-CH", "Prag"},                                  // a language of its own
-      {"700", "de", "Wegort"},                                   // a place left out
-      {"999", "de", "Nirgendwo"},                                // not in the dump
+      {"100", "de", "Minga", false, false, true},             // colloquial: never
+      {"100", "de", "Muenchen"},                              // beaten by the preferred one
+      {"100", "en", "Munich", true},                          // another language
+      {"100", "de", "München", true},                         // taken
+      {"100", "de", "Mnch", true, true},                      // short: after the full name
+      {"100", "de", "北京", true},                            // no form in code page 437
+      {"100", "de", kLongName, true},                         // over the line
+      {"200", "de", "Vindobona", true, false, false, true},   // historic: never
+      {"200", "de", "Wien", false, true},                     // short
+      {"200", "de", "Stadt Wien"},                            // taken: the full name
+      {"300", "DE", "Rom"},                                   // codes in capitals alike
+      {"300", "it", "Roma", true},                            //
+      {"400", "de", "Kurzort"},                               // saves a place
+      {"600", "link", "https://de.wikipedia.org/wiki/Prag"},  // not a name
+      {"600", "iata", "PRG"},                                 // not a name
+      {"600", "de-CH", "Prag"},                               // a language of its own
+      {"700", "de", "Wegort"},                                // a place left out
+      {"999", "de", "Nirgendwo"},                             // not in the dump
   };
   std::string table;
   for (const auto& row : rows) table += AlternateNameLine(row) + "\n";
@@ -72,8 +72,8 @@ TEST(LanguageNames, EachPlaceGetsItsBestNameInTheLanguage) {
     ScratchDir dir;
     WriteFile(dir / "dump.txt", Dump());
     WriteFile(dir / "names.txt", Table());
-    std::vector<std::string> args = {"geonames", "--country", "DE", "--language", "de",
-                                     "--alternate-names", "names.txt", "dump.txt"};
+    std::vector<std::string> args = {"geonames", "--country",         "DE",        "--language",
+                                     "de",       "--alternate-names", "names.txt", "dump.txt"};
     if (keep_names) args.insert(args.begin() + 1, "--keep-names");
     const auto run = RunTool(args, {.cwd = dir.path()});
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -193,7 +193,9 @@ TEST(SkippedPlaces, AreNamedUpToALimit) {
   ScratchDir dir;
   std::string dump = GeonamesLine({.name = "Bleibt"}) + "\n";
   for (int i = 1; i <= 25; ++i) {
-    dump += GeonamesLine({.id = std::to_string(1000 + i), .name = kLongName + "\x01", .ascii = kLongName}) + "\n";
+    dump += GeonamesLine(
+                {.id = std::to_string(1000 + i), .name = kLongName + "\x01", .ascii = kLongName}) +
+            "\n";
   }
   WriteFile(dir / "dump.txt", dump);
   const auto run = RunTool({"geonames", "dump.txt"}, {.cwd = dir.path()});

@@ -74,9 +74,9 @@ struct AlternateName {
 inline std::string AlternateNameLine(const AlternateName& a) {
   static int next_id = 1;
   const auto flag = [](bool set) { return set ? "1" : ""; };
-  return std::to_string(next_id++) + "\t" + a.geonameid + "\t" + a.language + "\t" + a.name +
-         "\t" + flag(a.preferred) + "\t" + flag(a.short_name) + "\t" + flag(a.colloquial) +
-         "\t" + flag(a.historic) + "\t\t";
+  return std::to_string(next_id++) + "\t" + a.geonameid + "\t" + a.language + "\t" + a.name + "\t" +
+         flag(a.preferred) + "\t" + flag(a.short_name) + "\t" + flag(a.colloquial) + "\t" +
+         flag(a.historic) + "\t\t";
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -35,8 +35,7 @@ TEST(ZipInput, WhatLooksLikeAZipButIsNoneIsAClearError) {
   const auto run = RunTool({"geonames", "in.zip"}, {.cwd = dir.path()});
   EXPECT_EQ(run.exit_code, 1) << run.err;
 #ifdef MIRELKA_HAVE_LIBARCHIVE
-  EXPECT_NE(run.err.find("mirelka-gazetteer: in.zip: damaged or unreadable zip"),
-            std::string::npos)
+  EXPECT_NE(run.err.find("mirelka-gazetteer: in.zip: damaged or unreadable zip"), std::string::npos)
       << run.err;
 #else
   EXPECT_NE(run.err.find("built without libarchive"), std::string::npos) << run.err;

@@ -40,9 +40,8 @@ std::string WithoutControls(std::string_view utf8) {
 
 }  // namespace
 
-void SkippedPlaceLog::Report(std::string_view input, std::uint64_t line,
-                             std::string_view geonameid, std::string_view name,
-                             std::string_view reason) {
+void SkippedPlaceLog::Report(std::string_view input, std::uint64_t line, std::string_view geonameid,
+                             std::string_view name, std::string_view reason) {
   if (++count_ > kShown) return;
   const std::string shown = WithoutControls(name);
   std::fprintf(out_, "mirelka-gazetteer: %.*s:%llu: place %.*s \"%s\" skipped: %.*s\n",

@@ -266,10 +266,9 @@ void RunGeonames(const GeonamesJob& job, std::FILE* log) {
           for (const auto& p : result.places) {
             const std::string_view line =
                 std::string_view(result.place_bytes).substr(p.offset, p.length);
-            const bool added =
-                by_id ? waiting.Add(p.geonameid, line.substr(0, p.name_length),
-                                    line.substr(line.size() - kCoordinatesBytes), 0)
-                      : places.Insert(line, p.name_length);
+            const bool added = by_id ? waiting.Add(p.geonameid, line.substr(0, p.name_length),
+                                                   line.substr(line.size() - kCoordinatesBytes), 0)
+                                     : places.Insert(line, p.name_length);
             if (!added) ++repeated;
           }
           for (auto& u : result.unnamed) {
@@ -299,8 +298,8 @@ void RunGeonames(const GeonamesJob& job, std::FILE* log) {
     // The table comes after the dump: then only the names of the places kept are held,
     // never the names of every place in the table.
     if (waiting.size() > 0) {
-      names = ReadAlternateNames(job.names->alternate_names, job.names->language, waiting,
-                                 bad_names);
+      names =
+          ReadAlternateNames(job.names->alternate_names, job.names->language, waiting, bad_names);
     }
     std::string line;
     const auto insert = [&](std::string_view name, std::string_view coordinates) {

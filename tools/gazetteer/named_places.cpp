@@ -148,8 +148,8 @@ void NamedPlaces::Offer(std::uint32_t geonameid, int rank, std::string_view name
     const std::uint32_t current = Load32(record + kChoiceAt);
     if (current != 0 && choices_[current - 1].rank <= rank) continue;
     if (made == 0) {
-      choices_.push_back({names_.size(), static_cast<std::uint8_t>(name.size()),
-                          static_cast<std::uint8_t>(rank)});
+      choices_.push_back(
+          {names_.size(), static_cast<std::uint8_t>(name.size()), static_cast<std::uint8_t>(rank)});
       names_ += name;
       made = static_cast<std::uint32_t>(choices_.size());
     }
