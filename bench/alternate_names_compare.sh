@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times mirelka-gazetteer on cities500.txt with and without names from an alternate-names
-# table, side by side, and with both inputs zipped:
+# table, side by side, and with the inputs zipped:
 #
 #   bench/alternate_names_compare.sh [-B BUILD_DIR] [-r RUNS] [-m MILLIONS_OF_ROWS]
 #
@@ -66,9 +66,10 @@ cities_zip=$dir/cities500.zip
 table_zip=$dir/$(basename "${table%.txt}").zip
 cat "$cities" "$table" "$cities_zip" "$table_zip" >/dev/null  # warm the page cache
 
-names=(plain named named-keep zipped)
+names=(plain plain-zip named named-keep zipped)
 declare -A args=(
   [plain]="geonames -o bench.### $cities"
+  [plain-zip]="geonames -o bench.### $cities_zip"
   [named]="geonames --language de --alternate-names $table -o bench.### $cities"
   [named-keep]="geonames --language de --alternate-names $table --keep-names -o bench.### $cities"
   [zipped]="geonames --language de --alternate-names $table_zip -o bench.### $cities_zip"
