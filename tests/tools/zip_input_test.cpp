@@ -19,14 +19,6 @@ using testing::WriteFile;
 
 constexpr const char* kOldGazetteer = "old gazetteer\r\n";
 
-std::string SmallDump() {
-  std::string rows;
-  for (int i = 0; i < 3000; ++i) {
-    rows += GeonamesLine({.name = "Ort " + std::to_string(i * 7919 % 3000)}) + "\n";
-  }
-  return rows + GeonamesLine({.name = "Zürich", .latitude = "47.37"}) + "\n";
-}
-
 // Without libarchive a zip is refused with a reason; with it, a damaged one is.
 TEST(ZipInput, WhatLooksLikeAZipButIsNoneIsAClearError) {
   ScratchDir dir;
@@ -44,6 +36,14 @@ TEST(ZipInput, WhatLooksLikeAZipButIsNoneIsAClearError) {
 }
 
 #ifdef MIRELKA_HAVE_LIBARCHIVE
+
+std::string SmallDump() {
+  std::string rows;
+  for (int i = 0; i < 3000; ++i) {
+    rows += GeonamesLine({.name = "Ort " + std::to_string(i * 7919 % 3000)}) + "\n";
+  }
+  return rows + GeonamesLine({.name = "Zürich", .latitude = "47.37"}) + "\n";
+}
 
 // A zipped dump gives the same file as the dump, whichever way it comes; GeoNames'
 // readme.txt beside the dump (as in DE.zip) and folders are passed over.

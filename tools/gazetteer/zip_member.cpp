@@ -20,6 +20,21 @@
 
 namespace mirelka::gazetteer {
 
+bool LooksLikeZip(std::string_view start) {
+  // A local file header, or the end record of an archive without members.
+  return start.starts_with(std::string_view("PK\x03\x04", 4)) ||
+         start.starts_with(std::string_view("PK\x05\x06", 4));
+}
+
+bool IsCompanionFile(std::string_view member_name) {
+  const std::size_t slash = member_name.rfind('/');
+  const std::string_view base =
+      slash == std::string_view::npos ? member_name : member_name.substr(slash + 1);
+  return base == "readme.txt" || base == "iso-languagecodes.txt";
+}
+
+#ifdef MIRELKA_HAVE_LIBARCHIVE
+
 namespace {
 
 // A member's name as a report may show it: control bytes become '?'.
@@ -39,22 +54,6 @@ std::string Listed(const std::vector<std::string>& names) {
 
 }  // namespace
 
-bool LooksLikeZip(std::string_view start) {
-  // A local file header, or the end record of an archive without members.
-  return start.starts_with(std::string_view("PK\x03\x04", 4)) ||
-         start.starts_with(std::string_view("PK\x05\x06", 4));
-}
-
-bool IsCompanionFile(std::string_view member_name) {
-  const std::size_t slash = member_name.rfind('/');
-  const std::string_view base =
-      slash == std::string_view::npos ? member_name : member_name.substr(slash + 1);
-  return base == "readme.txt" || base == "iso-languagecodes.txt";
-}
-
-#ifdef MIRELKA_HAVE_LIBARCHIVE
-
-bool ZipSupported() { return true; }
 
 // One reading of the archive: libarchive's handle and the bytes it is fed.
 struct ZipMember::Archive {
@@ -199,8 +198,6 @@ std::size_t ZipMember::Read(char* into, std::size_t size) {
 }
 
 #else
-
-bool ZipSupported() { return false; }
 
 struct ZipMember::Archive {};
 

@@ -9,9 +9,6 @@
 
 namespace mirelka::gazetteer {
 
-// Whether zip input can be read in this build (it needs libarchive).
-bool ZipSupported();
-
 // Whether `start`, an input's first bytes (4 or all there are), opens a zip archive.
 bool LooksLikeZip(std::string_view start);
 
@@ -34,9 +31,8 @@ class ZipMember {
   std::size_t Read(char* into, std::size_t size);
   const std::string& member_name() const { return member_; }
 
-  struct Archive;
-
  private:
+  struct Archive;  // libarchive's handle, where the build has it
   std::unique_ptr<Archive> archive_;
   std::string archive_name_;
   std::string member_;
