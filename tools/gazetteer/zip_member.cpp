@@ -54,7 +54,6 @@ std::string Listed(const std::vector<std::string>& names) {
 
 }  // namespace
 
-
 // One reading of the archive: libarchive's handle and the bytes it is fed.
 struct ZipMember::Archive {
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
