@@ -10,7 +10,8 @@
 # that every place kept has names in the table, the rest ids that no place has, as most
 # rows of GeoNames' own table (18 million rows, some 1.5 % of them for the places of
 # cities500.txt). The runs are interleaved, RUNS times (5) each, with a warm page cache;
-# the median wall time is shown with its peak RSS (GNU time). cities500.txt comes from
+# the median wall time is shown with the median CPU time (user and system; steadier than the
+# wall time on a busy machine) and peak RSS (GNU time). cities500.txt comes from
 # scripts/fetch-cities500.sh; the table is kept in /tmp/mirelka-gazetteer-bench.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -74,13 +75,14 @@ declare -A args=(
   [named-keep]="geonames --language de --alternate-names $table --keep-names -o bench.### $cities"
   [zipped]="geonames --language de --alternate-names $table_zip -o bench.### $cities_zip"
 )
-declare -A times rss lines
+declare -A times cpu rss lines
 for ((i = 0; i < runs; i++)); do
   for name in "${names[@]}"; do
     # shellcheck disable=SC2086
-    (cd "$dir" && /usr/bin/time -f '%e %M' -o "$dir/tool.time" "$tool" ${args[$name]} 2>/dev/null)
-    read -r s kib <"$dir/tool.time"
+    (cd "$dir" && /usr/bin/time -f '%e %M %U %S' -o "$dir/tool.time" "$tool" ${args[$name]} 2>/dev/null)
+    read -r s kib user system <"$dir/tool.time"
     times[$name]+="$s "
+    cpu[$name]+="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') "
     rss[$name]+="$kib "
     lines[$name]=$(($(wc -l <"$dir/bench.###")))
   done
@@ -91,8 +93,9 @@ echo
 echo "dump: $cities, $(wc -l <"$cities") rows; table: $table, $(stat -c %s "$table") bytes, $(wc -l <"$table") rows"
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) CPUs; load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "median of $runs interleaved runs (all runs: seconds / KiB)"
-printf '%-12s %9s %12s %9s   %s\n' "" seconds "peak RSS" lines "runs"
+printf '%-12s %9s %9s %12s %9s   %s\n' "" seconds "CPU s" "peak RSS" lines "runs"
 for name in "${names[@]}"; do
-  printf '%-12s %9s %8s KiB %9s   %s/ %s\n' "$name" "$(median <<<"${times[$name]}")" \
-    "$(median <<<"${rss[$name]}")" "${lines[$name]}" "${times[$name]}" "${rss[$name]}"
+  printf '%-12s %9s %9s %8s KiB %9s   %s/ %s\n' "$name" "$(median <<<"${times[$name]}")" \
+    "$(median <<<"${cpu[$name]}")" "$(median <<<"${rss[$name]}")" "${lines[$name]}" \
+    "${times[$name]}" "${rss[$name]}"
 done
