@@ -9,15 +9,16 @@
 
 #include "bench/make_gazetteer.hpp"
 #include "lookup/scan/gazetteer_reader.hpp"
+#include "lookup/scan/sequential_reader.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/parallel_reader.hpp"
-#include "lookup/scan/sequential_reader.hpp"
 #include "tests/support/memory_source.hpp"
 
 namespace {
 
 using mirelka::scan::GazetteerReader;
 using mirelka::scan::Matcher;
+using mirelka::scan::ScanOptions;
 using mirelka::scan::SequentialReader;
 
 const std::string& Gazetteer() {

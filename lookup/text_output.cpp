@@ -2,9 +2,9 @@
 #include "lookup/text_output.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
-#include "console/cp437.hpp"
 #include "console/write_all.hpp"
 #include "failure/catalogue.hpp"
 #include "failure/failure.hpp"
@@ -16,37 +16,6 @@ namespace {
 
 // Lines are gathered up to this size before one write.
 constexpr std::size_t kBlockSize = 64 * 1024;
-
-struct Glyph {
-  std::array<char, 4> bytes{};
-  std::size_t length = 0;
-};
-
-using GlyphTable = std::array<Glyph, 256>;
-
-GlyphTable MakeTable(bool utf8) {
-  GlyphTable table{};
-  for (std::size_t code = 0; code < table.size(); ++code) {
-    std::string text;
-    const auto byte = static_cast<std::uint8_t>(code);
-    if (utf8) {
-      console::AppendUtf8(text, console::Cp437Glyph(byte));
-    } else {
-      text.push_back(console::AsciiLookAlike(byte));
-    }
-    table[code].length = text.size();
-    for (std::size_t i = 0; i < text.size(); ++i) table[code].bytes[i] = text[i];
-  }
-  return table;
-}
-
-const GlyphTable& TableFor(bool utf8) {
-  static const GlyphTable utf8_table = MakeTable(true);
-  static const GlyphTable ascii_table = MakeTable(false);
-  return utf8 ? utf8_table : ascii_table;
-}
-
-}  // namespace
 
 // Whether each of the 8 bytes of `word` is printable ASCII (0x20 to 0x7E).
 constexpr bool AllPrintable(std::uint64_t word) {
@@ -60,12 +29,13 @@ constexpr bool AllPrintable(std::uint64_t word) {
   return ((word | below_space | is_del) & kHigh) == 0;
 }
 
-char* DecodeInto(char* out, std::string_view cp437, bool utf8) {
-  const GlyphTable& table = TableFor(utf8);
+}  // namespace
+
+char* DecodeInto(char* out, std::string_view cp437, const charset::GlyphTable& table) {
   const char* in = cp437.data();
   const char* const end = in + cp437.size();
   while (in != end) {
-    // A run of printable ASCII (most of a place line) is itself in both forms: copied 8
+    // A run of printable ASCII (most of a place line) is itself in every form: copied 8
     // bytes at a time.
     while (end - in >= 8) {
       std::uint64_t word = 0;
@@ -83,7 +53,7 @@ char* DecodeInto(char* out, std::string_view cp437, bool utf8) {
       *out++ = c;
     } else {
       // Always the table's four bytes (hence the one spare), then on by the glyph's length.
-      const Glyph& glyph = table[code];
+      const charset::Glyph& glyph = table[code];
       std::memcpy(out, glyph.bytes.data(), glyph.bytes.size());
       out += glyph.length;
     }
@@ -91,13 +61,14 @@ char* DecodeInto(char* out, std::string_view cp437, bool utf8) {
   return out;
 }
 
-char* WriteTextLine(char* out, std::string_view cp437, bool utf8) {
-  char* end = DecodeInto(out, cp437, utf8);
+char* WriteTextLine(char* out, std::string_view cp437, const charset::GlyphTable& table) {
+  char* end = DecodeInto(out, cp437, table);
   *end++ = '\n';
   return end;
 }
 
-TextOutput::TextOutput(int fd, bool utf8) : fd_(fd), utf8_(utf8), buffer_(kBlockSize, '\0') {}
+TextOutput::TextOutput(int fd, const charset::GlyphTable& glyphs)
+    : fd_(fd), glyphs_(glyphs), buffer_(kBlockSize, '\0') {}
 
 char* TextOutput::Room(std::size_t size) {
   if (buffer_.size() - used_ < size) {
@@ -109,7 +80,7 @@ char* TextOutput::Room(std::size_t size) {
 
 void TextOutput::WriteLine(std::string_view cp437) {
   char* start = Room(cp437.size() * kLongestGlyph + 2);
-  used_ += static_cast<std::size_t>(WriteTextLine(start, cp437, utf8_) - start);
+  used_ += static_cast<std::size_t>(WriteTextLine(start, cp437, glyphs_) - start);
 }
 
 void TextOutput::WriteRaw(std::string_view text) {

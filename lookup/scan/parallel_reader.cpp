@@ -1,3 +1,5 @@
+// The parallel reader: workers looking at or reading the parts and finding what they hold,
+// and the caller taking the parts in file order.
 #include "lookup/scan/parallel_reader.hpp"
 
 #include <algorithm>
@@ -16,13 +18,10 @@ namespace {
 
 using format::kCarriageReturn;
 using format::kLineFeed;
-constexpr std::size_t kPageSize = 4096;
 
 using Kind = PartStop::Kind;
 
 }  // namespace
-
-void ParallelReader::FreeBuffer::operator()(char* buffer) const { std::free(buffer); }
 
 namespace {
 
@@ -74,7 +73,6 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
       part_count_(std::max<std::uint64_t>(1, (size + part_size_ - 1) / part_size_)) {
   threads = std::clamp(threads, 1u, kMaxScanThreads);
   const std::size_t buffers = BufferCount(options, threads, mapped_);
-  const std::size_t capacity = (part_size_ + kPartOverlap + kPageSize - 1) / kPageSize * kPageSize;
   slots_.resize(buffers);
   for (std::size_t i = 0; i < views.size() && i < slots_.size(); ++i) {
     slots_[i].view = std::move(views[i]);
@@ -83,14 +81,9 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
     if (form_ != nullptr) {
       // Every byte of a part may become a glyph of the form, and each line end a line end:
       // room for the worst. Only the pages written to become the program's.
-      const std::size_t room = (form_->room_per_byte + 1) * (part_size_ + kPartOverlap) + 64;
-      slot.text.reset(static_cast<char*>(std::malloc(room)));
-      if (!slot.text) failure::RaiseFailure(failure::kMemory, failure::site::kOutOfMemory);
+      slot.text = AllocateReadBuffer((form_->room_per_byte + 1) * (part_size_ + kPartOverlap) + 64);
     }
-    if (mapped_) continue;
-    // Page-aligned, as the kernel copies into those fastest.
-    slot.buffer.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity)));
-    if (!slot.buffer) failure::RaiseFailure(failure::kMemory, failure::site::kOutOfMemory);
+    if (!mapped_) slot.buffer = AllocateReadBuffer(part_size_ + kPartOverlap);
   }
   try {
     // The calling thread is one of the threads: it scans parts itself whenever it would

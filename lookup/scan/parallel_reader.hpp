@@ -13,7 +13,7 @@
 // same place in the listing as without threads; whatever a worker found behind that place
 // is never shown. A worker takes a part only while a buffer is free, so the read-ahead is
 // bounded: while the caller waits (for a key, say), the workers stop in a blocking wait once
-// the buffers are full. Workers run on the scan threads (lookup/scan_threads.hpp), which
+// the buffers are full. Workers run on the scan threads (lookup/scan/scan_threads.hpp), which
 // block every asynchronous signal, so handlers run on the calling thread; they hold the
 // reader's lock only to take and hand over a part, never while reading; a break that
 // unwinds the caller stops them and waits until each has returned.
@@ -33,6 +33,7 @@
 #include "lookup/scan/gazetteer_reader.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/part_scan.hpp"
+#include "lookup/scan/read_buffer.hpp"
 #include "lookup/scan/scan_options.hpp"
 
 namespace mirelka::scan {
@@ -65,14 +66,11 @@ class ParallelReader final : public GazetteerReader {
                  unsigned threads, const ScanOptions& options, const MatchForm* form,
                  std::vector<std::unique_ptr<PartView>> views);
 
-  struct FreeBuffer {
-    void operator()(char* buffer) const;
-  };
   struct Slot {
-    std::unique_ptr<char[], FreeBuffer> buffer;  // the bytes read, unless view
+    ReadBuffer buffer;                           // the bytes read, unless view
     std::unique_ptr<PartView> view;              // the bytes looked at in place
     const char* data = nullptr;                  // the part's first byte, once ready
-    std::unique_ptr<char[], FreeBuffer> text;    // its matching lines as the form writes them
+    ReadBuffer text;                             // its matching lines as the form writes them
     std::size_t text_size = 0;
     std::uint64_t part = 0;  // which part the slot holds once ready
     bool ready = false;

@@ -23,17 +23,16 @@
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/parallel_reader.hpp"
 #include "lookup/scan/sequential_reader.hpp"
-#include "tests/fuzz/reference_reader.hpp"
 #include "tests/support/memory_source.hpp"
+#include "tests/support/reference_reader.hpp"
 
 namespace {
 
 namespace failure = mirelka::failure;
 using mirelka::failure::Failure;
-using mirelka::fuzz::ReferenceMatches;
-using mirelka::fuzz::ReferenceScan;
+using mirelka::testing::ReferenceMatches;
+using mirelka::testing::ReferenceScan;
 using mirelka::scan::GazetteerReader;
-using mirelka::scan::LineMatches;
 using mirelka::scan::Matcher;
 using mirelka::scan::ParallelReader;
 using mirelka::scan::ScanOptions;
@@ -215,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((flags & 8) != 0) {
       for (std::size_t i = 0; i < search.size(); i += 2) {
         search[i] =
-            static_cast<char>(mirelka::fuzz::ReferenceFold(static_cast<unsigned char>(search[i])));
+            static_cast<char>(mirelka::testing::ReferenceFold(static_cast<unsigned char>(search[i])));
       }
     }
   }
@@ -225,13 +224,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int read_failure = mirelka::failure::FailureForErrno(EIO);
 
   const Matcher matcher(search);
-  const ReferenceScan reference = mirelka::fuzz::ReadReference(file, 8174, fail_from, read_failure);
+  const ReferenceScan reference = mirelka::testing::ReadReference(file, 8174, fail_from, read_failure);
   Expected expected{reference, {}};
   for (const auto& line : reference.lines) {
     expected.matches.push_back(ReferenceMatches(line.text, search));
   }
   if ((flags & 32) != 0) {
-    const ReferenceScan whole = mirelka::fuzz::ReadReference(file);
+    const ReferenceScan whole = mirelka::testing::ReadReference(file);
     for (std::size_t i = 0; i < whole.lines.size(); ++i) {
       // Each line in a buffer of exactly its size, so that a wide load past its end is seen.
       const std::string& text = whole.lines[i].text;
@@ -240,7 +239,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string_view line(exact.get(), text.size());
       const bool matches = ReferenceMatches(text, search);
       if (matcher.Matches(line) != matches) Mismatch("Matches", "matcher", i);
-      if (LineMatches(line, search) != matches) Mismatch("LineMatches", "matcher", i);
     }
   }
 
@@ -289,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       source.CutWhenLookedPast(cut_at);
       // What the looks before the cut saw all ends there: the data are those of the file
       // cut short from the start.
-      cut_reference = mirelka::fuzz::ReadReference(std::string_view(file).substr(0, cut_at), 8174,
+      cut_reference = mirelka::testing::ReadReference(std::string_view(file).substr(0, cut_at), 8174,
                                                    fail_from, read_failure);
       for (const auto& line : cut_reference.lines) {
         cut_expected.matches.push_back(ReferenceMatches(line.text, search));

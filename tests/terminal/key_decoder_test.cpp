@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "terminal/terminal_replies.hpp"
-
 namespace mirelka::terminal {
 
 // Failures show keys as (code, scan) in hex.
@@ -246,11 +244,19 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   }
 }
 
-TEST(KeyDecoder, CharactersCodePage437LacksAreDropped) {
-  // Euro sign, CJK, emoji; then a character that exists.
-  EXPECT_EQ(Decode("\xe2\x82\xac\xe4\xb8\xad\xf0\x9f\x98\x80"
+TEST(KeyDecoder, CharactersCodePage437LacksBecomeCloseLettersOrTheUnshownMark) {
+  // Euro sign, CJK, emoji, a smiley (a control code in a gazetteer line): no letter of the
+  // code page; then a character that exists.
+  const console::Key none = console::kUnshownCharacter;
+  EXPECT_EQ(Decode("\xe2\x82\xac\xe4\xb8\xad\xf0\x9f\x98\x80\xe2\x98\xba"
                    "a"),
-            (std::vector<console::Key>{console::Key{'a', 0x1E}}));
+            (std::vector<console::Key>{none, none, none, none, console::Key{'a', 0x1E}}));
+  // The gazetteer converter's close letters: Ł is L (the key's own scan code), ź is z, œ
+  // is o and e, ő is o.
+  EXPECT_EQ(Decode("\xc5\x81\xc5\xba\xc5\x93\xc5\x91"),
+            (std::vector<console::Key>{console::Key{'L', 0x26}, console::Key{'z', 0x2C},
+                                       console::Key{'o', 0x18}, console::Key{'e', 0x12},
+                                       console::Key{'o', 0x18}}));
   // Broken UTF-8 is dropped without taking the next character with it.
   EXPECT_EQ(Decode("\xc3"
                    "a\xff\x80"
@@ -271,7 +277,10 @@ TEST(KeyDecoder, Utf8InEveryLocaleOtherBytesLatin1OnlyOutsideUtf8) {
   } cases[] = {
       {"u umlaut", "\xc3\xbc", {console::Key{0x81, 0}}, {console::Key{0x81, 0}}},
       {"box drawing", "\xe2\x94\x80", {console::Key{0xC4, 0}}, {console::Key{0xC4, 0}}},
-      {"euro sign, not in CP437", "\xe2\x82\xac", {}, {}},
+      {"euro sign, not in CP437",
+       "\xe2\x82\xac",
+       {console::kUnshownCharacter},
+       {console::kUnshownCharacter}},
       {"Latin-1 u umlaut, no UTF-8 lead", "\xfc", {}, {console::Key{0x81, 0}}},
       {"Latin-1 degree, a lone continuation", "\xb0", {}, {console::Key{0xF8, 0}}},
       {"C1 control", "\x80", {}, {}},
@@ -360,35 +369,6 @@ TEST(KeyDecoder, CtrlBackslashIsTheBreakKey) {
   EXPECT_FALSE(decoder.Feed("\x03", keys).break_key);  // Ctrl+C is a key
   // Inside a held sequence it still breaks.
   EXPECT_TRUE(decoder.Feed("\x1b[1\x1c", keys).break_key);
-}
-
-TEST(StartupReplies, AnswersAreTakenOutAndTypedKeysPassInOrder) {
-  terminal::StartupReplies replies;
-  std::string passed;
-  const std::string bytes =
-      "ab\x1b[A\x1b[?25;2$y"
-      "c\x1b[12;34R"
-      "d\x1b[5;6R";
-  for (const char c : bytes) replies.Feed(std::string_view(&c, 1), passed);
-  EXPECT_EQ(passed,
-            "ab\x1b[Ac"
-            "d\x1b[5;6R");  // after the position, nothing is taken
-  EXPECT_TRUE(replies.PositionSeen());
-  EXPECT_EQ(replies.Row(), 12);
-  EXPECT_EQ(replies.Column(), 34);
-  EXPECT_EQ(replies.CursorVisible(), false);
-}
-
-TEST(StartupReplies, KeysThatLookLikeAnAnswerBeginArePassed) {
-  terminal::StartupReplies replies;
-  std::string passed;
-  replies.Feed("\x1b[1;5D\x1b[3~\x1b\x1b[?1;2c\x1b[1;5", passed);
-  EXPECT_EQ(passed, "\x1b[1;5D\x1b[3~\x1b\x1b[?1;2c");
-  EXPECT_TRUE(replies.Holding());
-  replies.Release(passed);
-  EXPECT_EQ(passed, "\x1b[1;5D\x1b[3~\x1b\x1b[?1;2c\x1b[1;5");
-  EXPECT_FALSE(replies.PositionSeen());
-  EXPECT_FALSE(replies.CursorVisible().has_value());
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ using testing::VtCell;
 using testing::VtReplay;
 using testing::VtScreen;
 
+// The lookup's ground, red on light grey: plain text without colour.
+constexpr std::uint8_t kGround = 0x74;
+
 std::string Render(Renderer& renderer, const console::Screen& screen, bool cursor_visible = false) {
   std::string out;
   renderer.Render(screen, cursor_visible, out);
@@ -65,6 +68,12 @@ bool PrintableAsciiOrEscapes(std::string_view out) {
     }
   }
   return true;
+}
+
+// Whether the renderer counts the terminal as painted: its end then puts the shell's line
+// below the 80x25 cells.
+bool HasPainted(const Renderer& renderer) {
+  return renderer.EndBytes(false).find("\x1b[25;1H") != std::string::npos;
 }
 
 std::size_t Count(std::string_view haystack, std::string_view needle) {
@@ -114,7 +123,8 @@ void ExpectOnlyTheModesSgr(const VtReplay& term, ColourMode mode) {
 
 // A screen that has been painted once, with a renderer and a replay that agree with it.
 struct Painted {
-  explicit Painted(bool utf8 = true, ColourMode mode = ColourMode::k16) : renderer(utf8, mode) {
+  explicit Painted(bool utf8 = true, ColourMode mode = ColourMode::k16)
+      : renderer(utf8, mode, kGround) {
     screen.SetAttribute(0x74);
     screen.ClearScreen();
     term.Feed(Render(renderer, screen));
@@ -131,18 +141,18 @@ struct Painted {
 
 TEST(Renderer, PaintsNothingUntilTheCellsFirstChange) {
   console::Screen screen;
-  Renderer renderer(true, ColourMode::k16);
+  Renderer renderer(true, ColourMode::k16, kGround);
   EXPECT_EQ(Render(renderer, screen), "\x1b[?25l");  // visibility starts unknown
   screen.PlaceStartCursor(25, 1);                    // scrolls blank rows: still fresh
   screen.MoveCursor(10, 10);
   EXPECT_EQ(Render(renderer, screen, true), "\x1b[?25h");
   EXPECT_EQ(Render(renderer, screen, true), "");
-  EXPECT_FALSE(renderer.Painted());
+  EXPECT_FALSE(HasPainted(renderer));
 
   screen.WriteText("x");
   const std::string out = Render(renderer, screen);
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J\x1b[H", 0), 0u) << out;
-  EXPECT_TRUE(renderer.Painted());
+  EXPECT_TRUE(HasPainted(renderer));
   VtReplay term;
   term.Feed(out);
   ExpectCleanReplay(term);
@@ -150,12 +160,12 @@ TEST(Renderer, PaintsNothingUntilTheCellsFirstChange) {
 
   // Once the terminal's contents are lost, even a fresh screen is painted.
   console::Screen fresh;
-  Renderer invalidated(true, ColourMode::k16);
+  Renderer invalidated(true, ColourMode::k16, kGround);
   invalidated.Invalidate();
   VtReplay disturbed;
   disturbed.Feed("some message");
   disturbed.Feed(Render(invalidated, fresh));
-  EXPECT_TRUE(invalidated.Painted());
+  EXPECT_TRUE(HasPainted(invalidated));
   EXPECT_EQ(FirstDifference(disturbed.TopLeft(), ExpectedCells(fresh)), "");
 }
 
@@ -166,7 +176,7 @@ TEST(Renderer, EveryCodeShowsAsItsGlyphNeverAsAControlByte) {
       screen.At(code / console::kColumns + 1, code % console::kColumns + 1) =
           console::Cell{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code)};
     }
-    Renderer renderer(utf8, ColourMode::k16);
+    Renderer renderer(utf8, ColourMode::k16, kGround);
     VtReplay term;
     const std::string out = Render(renderer, screen);
     term.Feed(out);
@@ -187,7 +197,7 @@ TEST(Renderer, EveryCodeShowsAsItsGlyphNeverAsAControlByte) {
     console::Screen screen;
     screen.At(1, 1).ch = c.code;
     screen.At(1, 2).ch = 'z';  // so that code 0 too differs from a fresh screen
-    Renderer renderer(true, ColourMode::k16);
+    Renderer renderer(true, ColourMode::k16, kGround);
     VtReplay term;
     term.Feed(Render(renderer, screen));
     ExpectCleanReplay(term);
@@ -202,7 +212,7 @@ TEST(Renderer, AttributeBecomesAFullSgrWithTheAnsiColours) {
   for (int attr = 0; attr < 256; ++attr) {
     console::Screen screen;
     screen.At(12, 40) = console::Cell{'A', static_cast<std::uint8_t>(attr)};
-    Renderer renderer(true, ColourMode::k16);
+    Renderer renderer(true, ColourMode::k16, kGround);
     const std::string out = Render(renderer, screen);
     char sgr[32];
     // Bit 7 is a bright background, never blink.
@@ -221,7 +231,7 @@ TEST(Renderer, AttributeBecomesAFullSgrWithTheAnsiColours) {
     screen.SetAttribute(p.attr);
     screen.ClearScreen();
     screen.WriteText("x");  // a clear in attribute 7 alone would not differ from a fresh screen
-    Renderer renderer(true, ColourMode::k16);
+    Renderer renderer(true, ColourMode::k16, kGround);
     const std::string out = Render(renderer, screen);
     // One SGR for the whole screen: it is sent only when the attribute changes.
     EXPECT_EQ(Count(out, "\x1b[0;"), 1u) << int{p.attr};
@@ -278,7 +288,7 @@ TEST(Renderer, EachModeShowsTheProgramsColours) {
     screen.SetAttribute(c.attr);
     screen.ClearScreen();
     screen.WriteText("x");
-    Renderer renderer(true, c.mode);
+    Renderer renderer(true, c.mode, kGround);
     const std::string out = Render(renderer, screen);
     std::vector<std::string> expected = {"\x1b[0m"};
     if (*c.sgr != '\0') expected.emplace_back(c.sgr);
@@ -374,7 +384,7 @@ TEST(Renderer, PageChangeCostsFarLessThanARepaint) {
   };
   for (const ColourMode mode : kAllModes) {
     const auto repaint_size = [mode](const console::Screen& screen) {
-      Renderer fresh(true, mode);
+      Renderer fresh(true, mode, kGround);
       return Render(fresh, screen, true).size();
     };
     Painted p(true, mode);
@@ -407,7 +417,7 @@ TEST(Renderer, LastColumnOfTheBottomRowNeverScrolls) {
   for (int i = 0; i < console::kCellCount; ++i)
     screen.WriteText(std::string(1, static_cast<char>('A' + i % 26)));
   ASSERT_TRUE(screen.PendingLineEnd());
-  Renderer renderer(true, ColourMode::k16);
+  Renderer renderer(true, ColourMode::k16, kGround);
   VtReplay term;
   term.Feed(Render(renderer, screen, true));
   ExpectCleanReplay(term);
@@ -489,7 +499,7 @@ TEST(Renderer, CursorAndItsVisibility) {
 
   // Without a painted screen the end leaves the terminal's cursor where it is, or puts
   // it at the start of the next line after other text of ours.
-  Renderer unpainted(true, ColourMode::k16);
+  Renderer unpainted(true, ColourMode::k16, kGround);
   EXPECT_EQ(unpainted.EndBytes(true), "\x1b[0m\x1b[?25h");
   unpainted.NoteTextWritten();
   EXPECT_EQ(unpainted.EndBytes(true),
@@ -537,7 +547,7 @@ TEST(Renderer, RandomChangesReplayToTheCells) {
       VtReplay term(kind == 1 ? 40 : console::kRows, kind == 1 ? 132 : console::kColumns);
       if (kind == 2 && utf8) term.SetWideCharacters(wide);
       console::Screen screen;
-      Renderer renderer(utf8, mode);
+      Renderer renderer(utf8, mode, kGround);
       bool visible = false;
       std::string all_output;
       constexpr int kSteps = 40;
@@ -589,7 +599,7 @@ TEST(Renderer, RandomChangesReplayToTheCells) {
         const std::string out = Render(renderer, screen, visible);
         all_output += out;
         term.Feed(out);
-        if (!renderer.Painted()) continue;
+        if (!HasPainted(renderer)) continue;
         ASSERT_EQ(FirstDifference(term.TopLeft(), ExpectedCells(screen, utf8, mode)), "")
             << "seed " << seed << " step " << step;
         ASSERT_EQ(term.CursorVisible(), visible) << "seed " << seed;
@@ -616,74 +626,13 @@ TEST(Renderer, RandomChangesReplayToTheCells) {
 
       ExpectOnlyTheModesSgr(term, mode);
 
-      if (!renderer.Painted()) continue;
-      Renderer full(utf8, mode);
+      if (!HasPainted(renderer)) continue;
+      Renderer full(utf8, mode, kGround);
       VtReplay repainted;
       repainted.Feed(Render(full, screen, visible));
       ASSERT_EQ(FirstDifference(repainted.TopLeft(), term.TopLeft()), "") << "seed " << seed;
     }
   }
-}
-
-// The replaying terminal itself must see the faults it is there to catch.
-TEST(VtReplay, NotesControlBytesBrokenTextAndScrolls) {
-  VtReplay term;
-  term.Feed(
-      "a\x07"
-      "b\r\n");
-  EXPECT_EQ(term.StrayBytes().size(), 3u);
-  VtReplay c1;
-  c1.Feed(
-      "\xC2\x9B"
-      "2J"
-      "\x9B"
-      "\xE2\x94");  // C1 as UTF-8, raw C1, then a split character
-  EXPECT_EQ(c1.StrayBytes().size(), 2u);
-  c1.Feed("\x80");  // completes U+2500
-  EXPECT_EQ(c1.At(1, 3).ch, U'\u2500');
-  VtReplay unknown;
-  unknown.Feed(
-      "\x1b[5m\x1b[1;2r\x1b"
-      "7\x1b[?1049h");
-  EXPECT_EQ(unknown.UnknownSequences().size(), 4u);
-
-  // Text past the last column waits for the next character, which wraps and, at the
-  // bottom, scrolls; a CUP ends the wait.
-  VtReplay wrap;
-  wrap.Feed("\x1b[25;80HX");
-  EXPECT_TRUE(wrap.PendingWrap());
-  EXPECT_EQ(wrap.Scrolls(), 0);
-  wrap.Feed("\x1b[25;80HY");
-  EXPECT_EQ(wrap.Scrolls(), 0);
-  EXPECT_EQ(wrap.At(25, 80).ch, U'Y');
-  wrap.Feed("Z");
-  EXPECT_EQ(wrap.Scrolls(), 1);
-  EXPECT_EQ(wrap.At(24, 80).ch, U'Y');
-  EXPECT_EQ(wrap.At(25, 1).ch, U'Z');
-
-  // Sequences split anywhere between two feeds; colours in ANSI numbers.
-  VtReplay split;
-  const std::string_view bytes = "\x1b[0;94;101m\x1b[3;4H\xE2\x96\xA0";
-  for (char c : bytes) split.Feed(std::string_view(&c, 1));
-  EXPECT_EQ(split.At(3, 4), (VtCell{U'\u25A0', 12, 9}));
-  EXPECT_TRUE(split.StrayBytes().empty());
-  // 256 and 24-bit colours, bold and reverse video, each counted by its kind.
-  VtReplay forms;
-  forms.Feed("\x1b[38;5;124;48;2;170;170;170;1;7mA\x1b[22;27;39mB\x1b[48;5;3mC");
-  EXPECT_EQ(forms.At(1, 1), (VtCell{U'A', 124, testing::kDirectColour + 0xAAAAAA, true, true}));
-  EXPECT_EQ(forms.At(1, 2), (VtCell{U'B', -1, testing::kDirectColour + 0xAAAAAA}));
-  EXPECT_EQ(forms.At(1, 3), (VtCell{U'C', -1, 3}));
-  const testing::SgrSeen& seen = forms.SgrParameters();
-  EXPECT_EQ(seen.indexed, 1);
-  EXPECT_EQ(seen.indexed_low, 1);
-  EXPECT_EQ(seen.direct, 1);
-  EXPECT_EQ(seen.sixteen, 1);
-  EXPECT_EQ(seen.bold, 2);
-  EXPECT_EQ(seen.reverse, 2);
-  EXPECT_TRUE(forms.UnknownSequences().empty());
-  VtReplay malformed;
-  malformed.Feed("\x1b[38;5m\x1b[48;2;1;2m\x1b[38;5;256m\x1b[5m");
-  EXPECT_EQ(malformed.UnknownSequences().size(), 4u);
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +25,7 @@ inline const std::string kBonnRow =
     "7.09549\tP\tPPLA3\tDE\t\t07\t053\t05314\t05314000\t330579\t\t64\tEurope/Berlin\t2023-02-06";
 
 struct Place {
+  std::string id = "1";
   std::string name = "Somewhere";
   std::string ascii = "Somewhere";
   std::string alternate = "";
@@ -34,7 +38,7 @@ struct Place {
 
 // A row of 19 columns.
 inline std::string GeonamesLine(const Place& p) {
-  const std::string columns[] = {"1",
+  const std::string columns[] = {p.id,
                                  p.name,
                                  p.ascii,
                                  p.alternate,
@@ -58,6 +62,25 @@ inline std::string GeonamesLine(const Place& p) {
   return row;
 }
 
+// A row of GeoNames' alternate-names table (10 columns).
+struct AlternateName {
+  std::string geonameid;
+  std::string language;
+  std::string name;
+  bool preferred = false;
+  bool short_name = false;
+  bool colloquial = false;
+  bool historic = false;
+};
+
+inline std::string AlternateNameLine(const AlternateName& a) {
+  static int next_id = 1;
+  const auto flag = [](bool set) { return set ? "1" : ""; };
+  return std::to_string(next_id++) + "\t" + a.geonameid + "\t" + a.language + "\t" + a.name + "\t" +
+         flag(a.preferred) + "\t" + flag(a.short_name) + "\t" + flag(a.colloquial) + "\t" +
+         flag(a.historic) + "\t\t";
+}
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -69,14 +92,20 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A directory of its own for one test, removed afterwards.
+// A directory of its own for one test, removed afterwards. It stands in a folder of its
+// own in the temporary directory, beside the files a test keeps outside it (the
+// converter's standard error), so that those go with it even when the test stops early.
 class ScratchDir {
  public:
   ScratchDir() {
-    char name[] = "/tmp/mirelka-gazetteer-test.XXXXXX";
-    path_ = ::mkdtemp(name);
+    std::string name =
+        (std::filesystem::temp_directory_path() / "mirelka-gazetteer-test.XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    base_ = name;
+    path_ = base_ + "/work";
+    if (::mkdir(path_.c_str(), 0700) != 0) throw std::runtime_error("mkdir failed");
   }
-  ~ScratchDir() { (void)std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~ScratchDir() { (void)std::system(("rm -rf '" + base_ + "'").c_str()); }
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   // Names in the directory, hidden ones included.
@@ -97,6 +126,7 @@ class ScratchDir {
     }
     return out;
   }
+  std::string base_;
   std::string path_;
 };
 
@@ -165,6 +195,32 @@ inline ToolRun WaitTool(pid_t pid, const std::string& err_path) {
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.err = ReadFile(err_path);
+  return run;
+}
+
+// Runs the converter with `input` written into a pipe on its standard input.
+inline ToolRun RunToolOnPipe(const std::vector<std::string>& args, const ToolOptions& options,
+                             const std::string& input) {
+  const std::string err_path = options.cwd + ".stderr";
+  int fds[2];
+  // Close-on-exec, so that the converter holds no write end and sees the end of the input.
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+  const pid_t pid = StartTool(args, options, err_path, fds[0]);
+  ::close(fds[0]);
+  // A converter that stops reading early must not end the test by SIGPIPE.
+  struct sigaction no_pipe {};
+  struct sigaction old {};
+  no_pipe.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &no_pipe, &old);
+  for (std::size_t at = 0; at < input.size();) {
+    const ssize_t n = ::write(fds[1], input.data() + at, input.size() - at);
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+  }
+  ::close(fds[1]);
+  ::sigaction(SIGPIPE, &old, nullptr);
+  ToolRun run = WaitTool(pid, err_path);
+  ::unlink(err_path.c_str());
   return run;
 }
 

@@ -16,7 +16,6 @@
 
 #include "failure/catalogue.hpp"
 #include "failure/failure.hpp"
-#include "lookup/scan/gazetteer_reader.hpp"
 #include "lookup/scan/sequential_reader.hpp"
 
 namespace mirelka::scan {

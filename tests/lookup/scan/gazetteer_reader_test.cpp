@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "lookup/scan/parallel_reader.hpp"
 #include "lookup/scan/sequential_reader.hpp"
 #include "tests/support/memory_source.hpp"
+#include "tests/support/reference_reader.hpp"
 
 namespace mirelka::scan {
 namespace {
@@ -72,20 +74,6 @@ const Way kWays[] = {{kGazetteerBlockSize},
                      {7, 300, 64},
                      {128, 64 * 1024, 4096}};
 
-Outcome ReadAll(const std::string& bytes, const Way& way) {
-  MemorySource source(bytes);
-  if (way.window != 0) source.UseWindows(way.window, way.alignment);
-  SequentialReader reader(source, way.block);
-  Outcome outcome;
-  try {
-    while (!reader.AtEnd()) outcome.lines.emplace_back(reader.ReadLine());
-  } catch (const failure::Failure& failure) {
-    outcome.failure = failure.number;
-    outcome.failure_place = reader.Position();
-  }
-  return outcome;
-}
-
 // How the parallel reader is set up in a test: workers, part size, first overlap, buffers.
 struct Shape {
   unsigned threads;
@@ -103,18 +91,48 @@ std::unique_ptr<ParallelReader> Parallel(MemorySource& source, const Matcher& ma
   return std::make_unique<ParallelReader>(source, source.Size(), matcher, shape.threads, options);
 }
 
-Outcome ReadAllParallel(const std::string& bytes, const Shape& shape) {
-  MemorySource source(bytes, true);
-  const Matcher matcher("");
-  const auto reader = Parallel(source, matcher, shape);
+// Every line through ReadLine, or with `matcher` every match through NextMatch (after
+// which the reader is at its end); the failure met, and the reader's position then.
+template <class Reader>
+Outcome Collect(Reader& reader, const Matcher* matcher) {
   Outcome outcome;
   try {
-    while (!reader->AtEnd()) outcome.lines.emplace_back(reader->ReadLine());
+    if (matcher == nullptr) {
+      while (!reader.AtEnd()) outcome.lines.emplace_back(reader.ReadLine());
+    } else {
+      while (const auto line = reader.NextMatch(*matcher)) outcome.lines.emplace_back(*line);
+      EXPECT_TRUE(reader.AtEnd());
+    }
   } catch (const failure::Failure& failure) {
     outcome.failure = failure.number;
-    outcome.failure_place = reader->Position();
+    outcome.failure_place = reader.Position();
   }
   return outcome;
+}
+
+// `bytes` read by the sequential reader the `way` given, or by the parallel one in the
+// `shape` given: every line, or with a search text the lines that hold it. No byte from
+// `fail_from` on can be read; a failure of the sequential reader's first read comes out
+// of its making.
+Outcome ReadAll(const std::string& bytes, const Way& way,
+                const std::optional<std::string>& search = std::nullopt,
+                std::size_t fail_from = std::string::npos) {
+  MemorySource source(bytes);
+  if (fail_from != std::string::npos) source.FailFrom(fail_from);
+  if (way.window != 0) source.UseWindows(way.window, way.alignment);
+  SequentialReader reader(source, way.block);
+  const Matcher matcher(search.value_or(""));
+  return Collect(reader, search ? &matcher : nullptr);
+}
+
+Outcome ReadAll(const std::string& bytes, const Shape& shape,
+                const std::optional<std::string>& search = std::nullopt,
+                std::size_t fail_from = std::string::npos) {
+  MemorySource source(bytes, true);
+  if (fail_from != std::string::npos) source.FailFrom(fail_from);
+  const Matcher matcher(search.value_or(""));
+  const auto reader = Parallel(source, matcher, shape);
+  return Collect(*reader, search ? &matcher : nullptr);
 }
 
 // The form of the text in the tests: each line after its length in 4 bytes, so that the
@@ -137,11 +155,10 @@ void AppendCountedLines(std::string_view text, std::vector<std::string>& lines) 
   EXPECT_TRUE(text.empty());
 }
 
-// How the matches are taken: line by line, or as the text the workers wrote.
-enum class Taken { kLines, kText };
-
-Outcome MatchAllParallel(const std::string& bytes, const Shape& shape, const std::string& search,
-                         Taken taken = Taken::kLines, bool in_place = false) {
+// The matches of `search` as the text the parallel reader's workers write, from parts read
+// or looked at in place.
+Outcome ReadText(const std::string& bytes, const Shape& shape, const std::string& search,
+                 bool in_place) {
   MemorySource source(bytes, true);
   if (in_place) source.UseParts();
   const Matcher matcher(search);
@@ -149,33 +166,12 @@ Outcome MatchAllParallel(const std::string& bytes, const Shape& shape, const std
   options.part_size = shape.part;
   options.first_overlap = shape.overlap;
   options.buffers = shape.buffers;
-  const auto reader = std::make_unique<ParallelReader>(source, source.Size(), matcher,
-                                                       shape.threads, options, &kCountedLines);
+  ParallelReader reader(source, source.Size(), matcher, shape.threads, options, &kCountedLines);
   Outcome outcome;
   try {
-    if (taken == Taken::kText) {
-      while (const auto text = reader->NextMatchText(matcher, kCountedLines)) {
-        AppendCountedLines(*text, outcome.lines);
-      }
-    } else {
-      while (const auto line = reader->NextMatch(matcher)) outcome.lines.emplace_back(*line);
+    while (const auto text = reader.NextMatchText(matcher, kCountedLines)) {
+      AppendCountedLines(*text, outcome.lines);
     }
-    EXPECT_TRUE(reader->AtEnd());
-  } catch (const failure::Failure& failure) {
-    outcome.failure = failure.number;
-    outcome.failure_place = reader->Position();
-  }
-  return outcome;
-}
-
-Outcome MatchAll(const std::string& bytes, const Way& way, const std::string& search) {
-  MemorySource source(bytes);
-  if (way.window != 0) source.UseWindows(way.window, way.alignment);
-  SequentialReader reader(source, way.block);
-  const Matcher matcher(search);
-  Outcome outcome;
-  try {
-    while (const auto line = reader.NextMatch(matcher)) outcome.lines.emplace_back(*line);
     EXPECT_TRUE(reader.AtEnd());
   } catch (const failure::Failure& failure) {
     outcome.failure = failure.number;
@@ -285,17 +281,17 @@ TEST(GazetteerReader, CasesFromRealBytes) {
       EXPECT_EQ(ReadAll(c.bytes, way), c.expected);
       for (const std::string search : {"bonn", "\x01zz", "", "\n\n", "\nk"}) {
         Outcome expected = c.expected;
-        std::erase_if(expected.lines,
-                      [&](const std::string& line) { return !LineMatches(line, search); });
-        EXPECT_EQ(MatchAll(c.bytes, way, search), expected) << "search " << search;
+        std::erase_if(expected.lines, [&](const std::string& line) {
+          return !testing::ReferenceMatches(line, search);
+        });
+        EXPECT_EQ(ReadAll(c.bytes, way, search), expected) << "search " << search;
       }
     }
   }
 }
 
 // The same cases through the parallel reader, with parts so small that their edges fall
-// inside line ends, search texts and over-long lines, and with the default parts; the
-// matches also as the text the workers write.
+// inside line ends, search texts and over-long lines, and with the default parts.
 TEST(GazetteerReader, ParallelCasesFromRealBytes) {
   const Shape shapes[] = {{1, 1, 1, 1},    {2, 3, 2, 2},     {3, 7, 5, 4},
                           {4, 128, 16, 3}, {2, 4096, 64, 8}, {3, 256 * 1024, 4096, 6}};
@@ -305,17 +301,16 @@ TEST(GazetteerReader, ParallelCasesFromRealBytes) {
       if (shape.part < 8 && c.bytes.size() > 20000) continue;
       SCOPED_TRACE(std::string(c.name) + ", part " + std::to_string(shape.part) + ", threads " +
                    std::to_string(shape.threads));
-      EXPECT_EQ(ReadAllParallel(c.bytes, shape), c.expected);
+      EXPECT_EQ(ReadAll(c.bytes, shape), c.expected);
       for (const std::string search : {"bonn", "\x01zz", "", "\n\n", "\nk", "Bonn\r"}) {
         Outcome expected = c.expected;
         std::erase_if(expected.lines, [&](const std::string& line) {
-          return !LineMatches(line, search) || search.find('\r') != std::string::npos;
+          return !testing::ReferenceMatches(line, search) || search.find('\r') != std::string::npos;
         });
-        EXPECT_EQ(MatchAllParallel(c.bytes, shape, search), expected) << "search " << search;
-        // The same as text the workers wrote, from parts read or looked at in place.
+        EXPECT_EQ(ReadAll(c.bytes, shape, search), expected) << "search " << search;
         for (const bool in_place : {false, true}) {
-          EXPECT_EQ(MatchAllParallel(c.bytes, shape, search, Taken::kText, in_place), expected)
-              << "search " << search << (in_place ? ", in place" : ", read");
+          EXPECT_EQ(ReadText(c.bytes, shape, search, in_place), expected)
+              << "search " << search << (in_place ? ", text, in place" : ", text, read");
         }
       }
     }
@@ -363,8 +358,8 @@ TEST(GazetteerReader, MatchTextComesBeforeTheFailureAtItsPlace) {
 TEST(GazetteerReader, SearchTextsNoFileLineHoldsStillCheckEveryLine) {
   for (const std::string search : {"Bonn\r", "\x1a"}) {
     for (const Way& way : {Way{128}, Way{0, 5, 2}}) {
-      EXPECT_EQ(MatchAll("Bonn\r\nBonn\x1a", way, search), Outcome{});
-      EXPECT_EQ(MatchAll("Bonn\r\n" + kTooLong, way, search), (Outcome{{}, 15, 6}));
+      EXPECT_EQ(ReadAll("Bonn\r\nBonn\x1a", way, search), Outcome{});
+      EXPECT_EQ(ReadAll("Bonn\r\n" + kTooLong, way, search), (Outcome{{}, 15, 6}));
     }
   }
 }
@@ -512,20 +507,12 @@ TEST(GazetteerReader, AFailingReadShowsWhereTheListingReachesIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Outcome matching = c.expected;
-    std::erase_if(matching.lines, [](const std::string& line) { return !LineMatches(line, "o"); });
+    std::erase_if(matching.lines,
+                  [](const std::string& line) { return !testing::ReferenceMatches(line, "o"); });
     for (const Way& way : {Way{128}, Way{7}, Way{0, 7, 4}, Way{0, 4096, 4096}}) {
-      MemorySource lines(c.bytes);
-      lines.FailFrom(c.fail_from);
-      if (way.window != 0) lines.UseWindows(way.window, way.alignment);
       Outcome got;
       try {
-        SequentialReader reader(lines, way.block);
-        try {
-          while (!reader.AtEnd()) got.lines.emplace_back(reader.ReadLine());
-        } catch (const failure::Failure& failure) {
-          got.failure = failure.number;
-          got.failure_place = reader.Position();
-        }
+        got = ReadAll(c.bytes, way, std::nullopt, c.fail_from);
       } catch (const failure::Failure& failure) {
         got.failure = failure.number;  // the first block already failed
       }
@@ -534,21 +521,8 @@ TEST(GazetteerReader, AFailingReadShowsWhereTheListingReachesIt) {
     for (const Shape& shape : shapes) {
       SCOPED_TRACE("part " + std::to_string(shape.part));
       for (const bool match : {false, true}) {
-        MemorySource source(c.bytes, true);
-        source.FailFrom(c.fail_from);
-        const Matcher matcher(match ? "o" : "");
-        const auto reader = Parallel(source, matcher, shape);
-        Outcome got;
-        try {
-          if (match) {
-            while (const auto line = reader->NextMatch(matcher)) got.lines.emplace_back(*line);
-          } else {
-            while (!reader->AtEnd()) got.lines.emplace_back(reader->ReadLine());
-          }
-        } catch (const failure::Failure& failure) {
-          got.failure = failure.number;
-          got.failure_place = reader->Position();
-        }
+        const Outcome got = ReadAll(
+            c.bytes, shape, match ? std::optional<std::string>("o") : std::nullopt, c.fail_from);
         EXPECT_TRUE(same(got, match ? matching : c.expected)) << got;
       }
     }
@@ -746,30 +720,6 @@ TEST(GazetteerReader, ThreadsOnlyForSourcesReadByPlaceAndWhenAsked) {
     EXPECT_EQ(reader->NextMatch(matcher), "bonn");
     EXPECT_EQ(reader->NextMatch(matcher), std::nullopt);
   }
-}
-
-TEST(ScanOptions, ThreadCountFromTheEnvironment) {
-  const struct {
-    const char* text;
-    std::optional<unsigned> threads;
-  } cases[] = {{"4", 4},
-               {"1", 1},
-               {"12", 12},
-               {"0", std::nullopt},
-               {"", std::nullopt},
-               {"-2", std::nullopt},
-               {"4x", std::nullopt},
-               {" 4", std::nullopt},
-               {"+4", std::nullopt},
-               {nullptr, std::nullopt}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(ParseThreadCount(c.text), c.threads) << (c.text ? c.text : "(unset)");
-  }
-  // Any count asked for is capped, so that memory stays bounded.
-  EXPECT_EQ(ScanThreadsFor(ScanOptions{*ParseThreadCount("99999999999999"), 1, 1, 1}, 1),
-            kMaxScanThreads);
-  // By default, a small file gets no threads.
-  EXPECT_EQ(ScanThreadsFor(ScanOptions{}, 1 << 20), 1u);
 }
 
 }  // namespace
