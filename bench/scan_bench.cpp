@@ -9,9 +9,9 @@
 
 #include "bench/make_gazetteer.hpp"
 #include "lookup/scan/gazetteer_reader.hpp"
-#include "lookup/scan/sequential_reader.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/parallel_reader.hpp"
+#include "lookup/scan/sequential_reader.hpp"
 #include "tests/support/memory_source.hpp"
 
 namespace {

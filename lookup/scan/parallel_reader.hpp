@@ -67,10 +67,10 @@ class ParallelReader final : public GazetteerReader {
                  std::vector<std::unique_ptr<PartView>> views);
 
   struct Slot {
-    ReadBuffer buffer;                           // the bytes read, unless view
-    std::unique_ptr<PartView> view;              // the bytes looked at in place
-    const char* data = nullptr;                  // the part's first byte, once ready
-    ReadBuffer text;                             // its matching lines as the form writes them
+    ReadBuffer buffer;               // the bytes read, unless view
+    std::unique_ptr<PartView> view;  // the bytes looked at in place
+    const char* data = nullptr;      // the part's first byte, once ready
+    ReadBuffer text;                 // its matching lines as the form writes them
     std::size_t text_size = 0;
     std::uint64_t part = 0;  // which part the slot holds once ready
     bool ready = false;

@@ -30,14 +30,14 @@ namespace {
 
 namespace failure = mirelka::failure;
 using mirelka::failure::Failure;
-using mirelka::testing::ReferenceMatches;
-using mirelka::testing::ReferenceScan;
 using mirelka::scan::GazetteerReader;
 using mirelka::scan::Matcher;
 using mirelka::scan::ParallelReader;
 using mirelka::scan::ScanOptions;
 using mirelka::scan::SequentialReader;
 using mirelka::testing::MemorySource;
+using mirelka::testing::ReferenceMatches;
+using mirelka::testing::ReferenceScan;
 
 [[noreturn]] void Mismatch(const char* what, const char* reader, std::size_t index) {
   std::fprintf(stderr, "mismatch: %s (%s, line %zu)\n", what, reader, index);
@@ -213,8 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     search = file.substr(seed % file.size(), search_size);
     if ((flags & 8) != 0) {
       for (std::size_t i = 0; i < search.size(); i += 2) {
-        search[i] =
-            static_cast<char>(mirelka::testing::ReferenceFold(static_cast<unsigned char>(search[i])));
+        search[i] = static_cast<char>(
+            mirelka::testing::ReferenceFold(static_cast<unsigned char>(search[i])));
       }
     }
   }
@@ -224,7 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int read_failure = mirelka::failure::FailureForErrno(EIO);
 
   const Matcher matcher(search);
-  const ReferenceScan reference = mirelka::testing::ReadReference(file, 8174, fail_from, read_failure);
+  const ReferenceScan reference =
+      mirelka::testing::ReadReference(file, 8174, fail_from, read_failure);
   Expected expected{reference, {}};
   for (const auto& line : reference.lines) {
     expected.matches.push_back(ReferenceMatches(line.text, search));
@@ -287,8 +288,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       source.CutWhenLookedPast(cut_at);
       // What the looks before the cut saw all ends there: the data are those of the file
       // cut short from the start.
-      cut_reference = mirelka::testing::ReadReference(std::string_view(file).substr(0, cut_at), 8174,
-                                                   fail_from, read_failure);
+      cut_reference = mirelka::testing::ReadReference(std::string_view(file).substr(0, cut_at),
+                                                      8174, fail_from, read_failure);
       for (const auto& line : cut_reference.lines) {
         cut_expected.matches.push_back(ReferenceMatches(line.text, search));
       }
