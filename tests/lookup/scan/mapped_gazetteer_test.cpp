@@ -117,29 +117,41 @@ TEST_F(MappedGazetteerTest, AFileCutShortEndsWhereItEndsNow) {
       {"to nothing", 1000, 0},
   };
   // One thread looks at windows; several look at parts of one mapping, which the workers
-  // may have scanned well ahead of the cut.
-  for (const unsigned threads : {1u, 4u})
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
-      const std::vector<std::string> lines = WriteLines(2 * kGazetteerWindowSize);
-      GazetteerFile file;
-      const Matcher matcher("ort");  // kept by the reader's workers
-      const auto reader_owner = MakeGazetteerReader(file, matcher, ScanOptions{.threads = threads});
-      GazetteerReader& reader = *reader_owner;
-      std::vector<std::string> got;
-      while (got.size() < c.read_first) got.emplace_back(*reader.NextMatch(matcher));
-      TruncateTo(c.new_size);
-      while (const auto line = reader.NextMatch(matcher)) got.emplace_back(*line);
-      EXPECT_TRUE(reader.AtEnd());
+  // may have scanned well ahead of the cut. Read by matches, or line by line as the
+  // listing reads.
+  for (const bool by_lines : {false, true})
+    for (const unsigned threads : {1u, 4u})
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads) +
+                     (by_lines ? ", line by line" : ""));
+        const std::vector<std::string> lines = WriteLines(2 * kGazetteerWindowSize);
+        GazetteerFile file;
+        const Matcher matcher("ort");  // kept by the reader's workers
+        const auto reader_owner =
+            MakeGazetteerReader(file, matcher, ScanOptions{.threads = threads});
+        GazetteerReader& reader = *reader_owner;
+        std::vector<std::string> got;
+        while (got.size() < c.read_first) got.emplace_back(*reader.NextMatch(matcher));
+        TruncateTo(c.new_size);
+        if (by_lines) {
+          while (!reader.AtEnd()) got.emplace_back(reader.ReadLine());
+          // The line AtEnd saw may have gone before ReadLine came to it: an empty line.
+          if (got.size() > c.read_first && got.back().empty() && c.new_size % kLineSize != 0) {
+            got.pop_back();
+          }
+        } else {
+          while (const auto line = reader.NextMatch(matcher)) got.emplace_back(*line);
+        }
+        EXPECT_TRUE(reader.AtEnd());
 
-      const std::size_t whole = std::max<std::size_t>(c.new_size / kLineSize, c.read_first);
-      ASSERT_GE(got.size(), whole);
-      ASSERT_LE(got.size(), whole + 1);
-      for (std::size_t i = 0; i < whole; ++i) ASSERT_EQ(got[i], lines[i]) << i;
-      if (got.size() > whole) {
-        EXPECT_EQ(got.back(), lines[whole].substr(0, c.new_size % kLineSize));
+        const std::size_t whole = std::max<std::size_t>(c.new_size / kLineSize, c.read_first);
+        ASSERT_GE(got.size(), whole);
+        ASSERT_LE(got.size(), whole + 1);
+        for (std::size_t i = 0; i < whole; ++i) ASSERT_EQ(got[i], lines[i]) << i;
+        if (got.size() > whole) {
+          EXPECT_EQ(got.back(), lines[whole].substr(0, c.new_size % kLineSize));
+        }
       }
-    }
 }
 
 TEST_F(MappedGazetteerTest, AFileThatGrowsIsReadToItsNewEnd) {
