@@ -30,7 +30,7 @@ std::optional<std::string_view> GazetteerReader::NextMatchText(const Matcher& ma
       if (text_capacity_ - used < room) {
         const std::size_t capacity = std::max(kTextBlock + room, 2 * text_capacity_);
         auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-        std::memcpy(grown.get(), text_.get(), used);
+        if (used != 0) std::memcpy(grown.get(), text_.get(), used);
         text_ = std::move(grown);
         text_capacity_ = capacity;
       }

@@ -2,8 +2,9 @@
 // every visible result that of the sequential reader.
 //
 // Workers take the file's parts in order, look at each with its overlap in place (a mapped
-// file: each buffer is a window of its own, lookup/scan/mapped_part.hpp) or read it into
-// one of a fixed set of buffers, and find what it holds (lookup/scan/part_scan.hpp). A
+// file, lookup/scan/mapped_part.hpp) or read it into one of a fixed set of buffers, and
+// find what it holds (lookup/scan/part_scan.hpp); for the text of the matches they also
+// write each matching line in the form asked for. A
 // worker checks after its scan that the bytes it looked at are still the file's own, and
 // the reader checks each line again as it hands it out: a file cut short under any part
 // ends the data where the file now ends, and a page that cannot be read is a read failure
