@@ -40,12 +40,12 @@ std::vector<std::unique_ptr<PartView>> PartViews(PositionalSource& source, std::
   return views;
 }
 
-std::size_t BufferCount(const ScanOptions& options, unsigned threads, bool mapped) {
+std::size_t BufferCount(const ScanOptions& options, unsigned threads) {
   threads = std::clamp(threads, 1u, kMaxScanThreads);
-  // A window costs no copy, so fewer suffice to keep the workers busy, and each holds a
-  // larger part.
-  const std::size_t by_default = mapped ? threads + 2 : 2 * threads;
-  return std::clamp<std::size_t>(options.buffers != 0 ? options.buffers : by_default, 1,
+  // Twice the threads: while the reader scans a part itself, the workers go on with the
+  // parts behind it (with one slot more than the threads they stood still: 1.3 to 1.6 times
+  // the time on 8 threads).
+  return std::clamp<std::size_t>(options.buffers != 0 ? options.buffers : 2 * threads, 1,
                                  kMaxScanBuffers);
 }
 
@@ -54,7 +54,7 @@ std::size_t BufferCount(const ScanOptions& options, unsigned threads, bool mappe
 ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
                                unsigned threads, const ScanOptions& options, const MatchForm* form)
     : ParallelReader(source, size, matcher, threads, options, form,
-                     PartViews(source, BufferCount(options, threads, true), options)) {}
+                     PartViews(source, BufferCount(options, threads), options)) {}
 
 ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
                                unsigned threads, const ScanOptions& options, const MatchForm* form,
@@ -66,13 +66,13 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
       mapped_(!views.empty()),
       part_size_(std::max<std::size_t>(
           options.part_size != 0 ? options.part_size
-          : mapped_ ? MappedPartSize(BufferCount(options, threads, true), form != nullptr)
-                    : kReadPartSize,
+          : mapped_              ? MappedPartSize(BufferCount(options, threads), form != nullptr)
+                                 : kReadPartSize,
           1)),
       first_overlap_(std::min(std::max<std::size_t>(options.first_overlap, 1), kPartOverlap)),
       part_count_(std::max<std::uint64_t>(1, (size + part_size_ - 1) / part_size_)) {
   threads = std::clamp(threads, 1u, kMaxScanThreads);
-  const std::size_t buffers = BufferCount(options, threads, mapped_);
+  const std::size_t buffers = BufferCount(options, threads);
   slots_.resize(buffers);
   for (std::size_t i = 0; i < views.size() && i < slots_.size(); ++i) {
     slots_[i].view = std::move(views[i]);

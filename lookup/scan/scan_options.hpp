@@ -16,8 +16,7 @@ struct ScanOptions {
   // kMappedPartSize or less for their text (MappedPartSize), kReadPartSize for parts read.
   std::size_t part_size = 0;
   std::size_t first_overlap = 4096;  // bytes read past a part at first (more if needed)
-  // Parts held ahead at most; 0: two more than the threads for parts looked at in place,
-  // twice the threads for parts read.
+  // Parts held ahead at most; 0: twice the threads.
   std::size_t buffers = 0;
   bool map_parts = true;  // look at the parts in place where the source allows it
 };
