@@ -311,8 +311,10 @@ std::optional<int> RunWithFiles(const PtyOptions& options, const std::string& in
                                 const std::string& output_path,
                                 std::chrono::milliseconds deadline) {
   const int input = input_path.empty() ? -1 : open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
-  const int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if ((!input_path.empty() && input < 0) || output < 0) {
+  const int output = output_path.empty() ? -1
+                                         : open(output_path.c_str(),
+                                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if ((!input_path.empty() && input < 0) || (!output_path.empty() && output < 0)) {
     throw std::runtime_error("cannot open the redirection files");
   }
   const int error = OpenErrorFile(options);
@@ -327,12 +329,16 @@ std::optional<int> RunWithFiles(const PtyOptions& options, const std::string& in
     } else if (dup2(input, STDIN_FILENO) < 0) {
       _exit(125);
     }
-    if (dup2(output, STDOUT_FILENO) < 0) _exit(125);
+    if (output < 0) {
+      close(STDOUT_FILENO);
+    } else if (dup2(output, STDOUT_FILENO) < 0) {
+      _exit(125);
+    }
     if (error >= 0 && dup2(error, STDERR_FILENO) < 0) _exit(125);
     ExecChild(exec, options.cwd, options.ignored_signals);
   }
   if (input >= 0) close(input);
-  close(output);
+  if (output >= 0) close(output);
   if (error >= 0) close(error);
   const int pidfd = OpenPidfd(pid);
   if (pidfd < 0) throw std::runtime_error("pidfd_open failed");

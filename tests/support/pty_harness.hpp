@@ -101,7 +101,7 @@ std::string SettingsDifference(const termios& a, const termios& b);
 
 // Runs a program with standard input and output redirected from and to files (no
 // terminal): the exit status as in WaitExit, nothing at the deadline (then it is killed).
-// An empty `input_path` starts it with standard input closed.
+// An empty `input_path` or `output_path` starts it with that stream closed.
 std::optional<int> RunWithFiles(const PtyOptions& options, const std::string& input_path,
                                 const std::string& output_path,
                                 std::chrono::milliseconds deadline = kOutputDeadline);
