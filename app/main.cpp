@@ -24,8 +24,10 @@ int main(int argc, char** argv) {
   // The screen needs a terminal to be seen on; anywhere else the matches are plain lines,
   // and the terminal (if there is one on the input) is left alone.
   if (isatty(STDOUT_FILENO) != 1) {
-    terminal::OpenMissingStandardStreams();
     lookup::PlainStreams streams;
+    // Told before the repair puts /dev/null in its place, where the matches would vanish.
+    streams.output_closed = terminal::StreamClosed(STDOUT_FILENO);
+    terminal::OpenMissingStandardStreams();
     streams.utf8 = terminal::LocaleIsUtf8();
     return lookup::RunPlainLookup(argc, argv, scan::RealGazetteer(), streams);
   }

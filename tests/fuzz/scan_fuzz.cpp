@@ -114,7 +114,7 @@ void CheckTurns(Reader& reader, const char* name, const Matcher& matcher, const 
         ++index;
       }
     }
-  } catch (const failure::Failure& failure) {
+  } catch (const Failure& failure) {
     // NextMatch passes over the lines that do not match before it fails.
     while (matching && index < reference.lines.size() && !matches(index)) ++index;
     if (reference.failure == 0 || index != reference.lines.size()) {
@@ -130,14 +130,13 @@ void CheckTurns(Reader& reader, const char* name, const Matcher& matcher, const 
   try {
     reader.ReadLine();
     Mismatch("ReadLine at the end", name, index);
-  } catch (const failure::Failure& failure) {
+  } catch (const Failure& failure) {
     if (failure.number != 62) Mismatch("failure at the end", name, index);
   }
 }
 
 // A reader whose first read fails already fails as it is made, with no line read.
-void CheckFailedStart(const failure::Failure& failure, const char* name,
-                      const ReferenceScan& reference) {
+void CheckFailedStart(const Failure& failure, const char* name, const ReferenceScan& reference) {
   if (!reference.lines.empty() || failure.number != reference.failure) {
     Mismatch("failure at the start", name, 0);
   }
@@ -171,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Now and then no byte can be read from some offset on.
   std::size_t fail_from = std::string::npos;
   if ((flags & 16) != 0 && !file.empty()) fail_from = Next(seed) % file.size();
-  const int read_failure = mirelka::lookup::FailureForErrno(EIO);
+  const int read_failure = mirelka::failure::FailureForErrno(EIO);
 
   const Matcher matcher(search);
   const ReferenceScan reference = mirelka::fuzz::ReadReference(file, 8174, fail_from, read_failure);
@@ -203,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       GazetteerReader reader(source, block);
       CheckTurns(reader, "sequential", matcher, expected, modes[Next(seed) % 3], seed);
-    } catch (const failure::Failure& failure) {
+    } catch (const Failure& failure) {
       CheckFailedStart(failure, "sequential", reference);
     }
   }
@@ -217,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       GazetteerReader reader(source, 1 + Next(seed) % 300);
       CheckTurns(reader, "windows", matcher, expected, modes[Next(seed) % 3], seed);
-    } catch (const failure::Failure& failure) {
+    } catch (const Failure& failure) {
       CheckFailedStart(failure, "windows", reference);
     }
   }
