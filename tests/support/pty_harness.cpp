@@ -275,6 +275,19 @@ std::optional<int> PtyProcess::WaitExit(std::chrono::milliseconds deadline) {
   return status_;
 }
 
+std::optional<int> PtyProcess::WaitExitUnread(std::chrono::milliseconds deadline) {
+  if (!status_) status_ = WaitPidfd(pidfd_, pid_, Clock::now() + deadline);
+  return status_;
+}
+
+bool PtyProcess::BlockedWriting() const {
+  // The system call it is in, and its first argument: write(2) to standard output.
+  std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
+  std::string number, fd;
+  syscall >> number >> fd;
+  return number == std::to_string(SYS_write) && fd == "0x1";
+}
+
 void PtyProcess::SetSettings(const termios& settings) { tcsetattr(slave_, TCSANOW, &settings); }
 
 termios PtyProcess::SettingsNow() const {

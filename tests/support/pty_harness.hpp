@@ -72,6 +72,11 @@ class PtyProcess {
   // Waits for the end, reading the output meanwhile: the exit status, or 128 + the
   // signal number for a program killed by a signal; nothing at the deadline.
   std::optional<int> WaitExit(std::chrono::milliseconds deadline = kOutputDeadline);
+  // As WaitExit, but nothing is read from the terminal meanwhile: a terminal that stopped
+  // taking output stays stopped.
+  std::optional<int> WaitExitUnread(std::chrono::milliseconds deadline = kOutputDeadline);
+  // Whether the program is blocked in a write (to a terminal nobody reads, say).
+  bool BlockedWriting() const;
 
   const termios& SettingsBefore() const { return before_; }
   termios SettingsNow() const;
