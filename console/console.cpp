@@ -146,6 +146,7 @@ void Console::PresentIfDue() {
 }
 
 void Console::DrainTones(bool on_break) {
+  device_.BeginEnd();
   Present();
   // A break still unread when the end begins counts as a break of the end.
   bool cut = on_break || break_pending_;

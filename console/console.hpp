@@ -50,7 +50,8 @@ class Console {
   // A hang-up of the terminal ends the program here (keys typed meanwhile are kept, a
   // break still waits for the next output or key wait).
   void PresentIfDue();
-  // The end's wait for the queued tones to finish. On a break (`on_break`, or one during
+  // The end's wait for the queued tones to finish; the device is told that the end has
+  // begun. On a break (`on_break`, or one during
   // the wait) the tone sounding may finish but the queued ones are dropped; a further
   // break silences that one too.
   void DrainTones(bool on_break = false);

@@ -37,6 +37,9 @@ class ConsoleDevice {
   // Whether news may be waiting that PollInput would hand out (a signal, a hang-up), told
   // by a flag test, without a system call: cheap enough for every block of a scan.
   virtual bool NewsPending() const = 0;
+  // The end has begun (the queued tones' wait, the failure report, the last screen): from
+  // now on the device must not wait long on an output that takes nothing.
+  virtual void BeginEnd() = 0;
 };
 
 }  // namespace mirelka::console

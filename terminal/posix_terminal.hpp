@@ -45,6 +45,7 @@ class PosixTerminal final : public Terminal {
   console::InputNews PollInput(std::deque<console::Key>& keys) override;
   console::InputNews WaitInputOr(int fd, std::deque<console::Key>& keys, bool block) override;
   bool NewsPending() const override;
+  void BeginEnd() override { ending_ = true; }
   int StartRow() const override { return start_row_; }
   int StartColumn() const override { return start_column_; }
   void Finish() override;

@@ -213,6 +213,7 @@ class TypeAheadDevice : public ConsoleDevice {
     return news;
   }
   bool NewsPending() const override { return break_key || !typed.empty(); }
+  void BeginEnd() override {}
   InputNews PollInput(std::deque<Key>& keys) override {
     keys.insert(keys.end(), typed.begin(), typed.end());
     typed.clear();

@@ -69,5 +69,38 @@ TEST(BlockedOutput, SignalsEndAProgramThatTheTerminalHoldsUp) {
   }
 }
 
+// The end after a key, or after a failure, on a terminal that has stopped taking output:
+// the end's writes wait only a moment, then the settings come back and the program ends.
+TEST(BlockedOutput, TheEndDoesNotWaitOnTheTerminal) {
+  const struct {
+    const char* name;
+    std::string gazetteer;
+    const char* shown;  // the key wait before which the terminal stops taking output
+    int status;
+  } cases[] = {
+      {"the summary's key wait", "Bonn\r\n", "SUCHE BEENDET", 0},
+      {"a failure on the next page", ManyPages() + "Bonn" + std::string(9000, 'x') + "\r\n",
+       "TASTE", 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.WriteFile("GEO.###", c.gazetteer);
+    PtyOptions options;
+    options.binary = MIRELKA_BINARY;
+    options.args = {"bonn"};
+    options.cwd = dir.path();
+    PtyProcess program(options);
+    ASSERT_TRUE(program.WaitForOutput(c.shown)) << program.Output();
+    program.FillOutput();
+    const auto start = std::chrono::steady_clock::now();
+    program.Send(" ");
+    EXPECT_EQ(program.WaitExitUnread(2s), std::optional<int>(c.status));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(SameSettings(program.SettingsBefore(), program.SettingsNow()))
+        << SettingsDifference(program.SettingsBefore(), program.SettingsNow());
+  }
+}
+
 }  // namespace
 }  // namespace mirelka::testing

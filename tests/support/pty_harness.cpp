@@ -20,6 +20,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "terminal/milliseconds_until.hpp"
 
@@ -286,6 +287,23 @@ bool PtyProcess::BlockedWriting() const {
   std::string number, fd;
   syscall >> number >> fd;
   return number == std::to_string(SYS_write) && fd == "0x1";
+}
+
+void PtyProcess::FillOutput() {
+  const int flags = fcntl(slave_, F_GETFL);
+  fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+  // Smaller and smaller writes, since a terminal with less room than a write refuses all
+  // of it; and again after a pause, since the terminal moves what it has taken on to its
+  // reading side's buffer by itself, which makes room again.
+  const std::string block(4096, '.');
+  for (bool took = true; took;) {
+    took = false;
+    for (const std::size_t size : {std::size_t{4096}, std::size_t{256}, std::size_t{1}}) {
+      while (write(slave_, block.data(), size) > 0) took = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  fcntl(slave_, F_SETFL, flags);
 }
 
 void PtyProcess::SetSettings(const termios& settings) { tcsetattr(slave_, TCSANOW, &settings); }

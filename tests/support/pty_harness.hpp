@@ -77,6 +77,10 @@ class PtyProcess {
   std::optional<int> WaitExitUnread(std::chrono::milliseconds deadline = kOutputDeadline);
   // Whether the program is blocked in a write (to a terminal nobody reads, say).
   bool BlockedWriting() const;
+  // Fills the terminal's output with bytes of our own until it takes no more, as a
+  // terminal that stopped reading would be: the program's next write blocks. Read
+  // nothing afterwards to keep it so.
+  void FillOutput();
 
   const termios& SettingsBefore() const { return before_; }
   termios SettingsNow() const;

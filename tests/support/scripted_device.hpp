@@ -34,6 +34,8 @@ class ScriptedDevice : public console::ConsoleDevice {
   console::InputNews WaitInputOr(int fd, std::deque<console::Key>& keys, bool block) override;
   // News is pending while `poll_news` holds any; PollInput hands out the next of it first.
   bool NewsPending() const override { return !poll_news.empty(); }
+  void BeginEnd() override { ended = true; }
+  bool ended = false;
 
   std::deque<console::InputNews> wait_or_news;
   std::deque<console::InputNews> poll_news;
