@@ -17,6 +17,7 @@ namespace {
 
 using mirelka::scan::GazetteerReader;
 using mirelka::scan::Matcher;
+using mirelka::scan::ScanOptions;
 
 const std::string& Gazetteer() {
   static const std::string bytes = [] {
@@ -36,7 +37,7 @@ void ScanNextMatch(benchmark::State& state, const char* search) {
   std::size_t matches = 0;
   for (auto _ : state) {
     MemorySource source(bytes);
-    GazetteerReader reader(source);
+    GazetteerReader reader(source, matcher, ScanOptions{});
     matches = 0;
     while (reader.NextMatch(matcher)) ++matches;
     benchmark::DoNotOptimize(matches);
@@ -50,7 +51,7 @@ void ScanReadLine(benchmark::State& state) {
   const Matcher matcher(mirelka::bench::kRareSearch);
   for (auto _ : state) {
     MemorySource source(bytes);
-    GazetteerReader reader(source);
+    GazetteerReader reader(source, matcher, ScanOptions{});
     std::size_t matches = 0;
     while (!reader.AtEnd())
       if (matcher.Matches(reader.ReadLine())) ++matches;
@@ -79,7 +80,7 @@ void ScanWorstCase(benchmark::State& state, const std::string& line, const std::
   const Matcher matcher(text);
   for (auto _ : state) {
     MemorySource source(bytes);
-    GazetteerReader reader(source);
+    GazetteerReader reader(source, matcher, ScanOptions{});
     std::size_t matches = 0;
     while (reader.NextMatch(matcher)) ++matches;
     benchmark::DoNotOptimize(matches);

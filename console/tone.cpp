@@ -11,8 +11,4 @@ Tone MakeTone(int frequency, double ticks) {
   return Tone{frequency, kClockHz / static_cast<std::uint32_t>(frequency), length};
 }
 
-double ToneSeconds(const Tone& tone) {
-  return static_cast<double>(tone.length) * kCyclesPer32ndTick / kClockHz;
-}
-
 }  // namespace mirelka::console

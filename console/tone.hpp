@@ -24,7 +24,4 @@ struct Tone {
 // (ticks above 0 and at most 2^26, frequency 37 to 32767).
 Tone MakeTone(int frequency, double ticks);
 
-// Tone length in seconds.
-double ToneSeconds(const Tone& tone);
-
 }  // namespace mirelka::console

@@ -34,7 +34,6 @@ inline constexpr Position kReadFirstBlock = 0x1202;
 inline constexpr Position kReadNextBlock = 0x1203;
 inline constexpr Position kLineTooLong = 0x1204;
 inline constexpr Position kReadAtEnd = 0x1205;
-inline constexpr Position kFindTextStart = 0x1206;
 // The command line's search text.
 inline constexpr Position kSearchTextTooLong = 0x1210;
 // Listing the matches.

@@ -13,6 +13,8 @@ inline constexpr char kGazetteerName[] = "GEO.###";
 // A line ends at CR; an LF right after the CR belongs to the line end.
 inline constexpr char kCarriageReturn = '\r';
 inline constexpr char kLineFeed = '\n';
+// The line end the converter writes: CR and LF, which every reader takes as one.
+inline constexpr std::string_view kLineEnd = "\r\n";
 // The first byte 0x1A ends the data; nothing after it is read.
 inline constexpr char kEndOfFileMark = '\x1a';
 // The longest text the program holds: a line of the file, the search text. One byte more is

@@ -1,18 +1,35 @@
 // Every text the lookup shows on the screen, in code page 437 (0xFE is the small block).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "console/screen.hpp"
+#include "format/gazetteer_format.hpp"
 
 namespace mirelka::lookup::text {
+
+// The texts `parts` one after the other, joined when compiling (so that a text holding the
+// gazetteer's name still has its length checked below).
+template <std::size_t... N>
+constexpr std::array<char, (... + (N - 1))> Joined(const char (&... parts)[N]) {
+  std::array<char, (... + (N - 1))> out{};
+  std::size_t at = 0;
+  for (const std::string_view part : {std::string_view(parts, N - 1)...}) {
+    for (const char c : part) out[at++] = c;
+  }
+  return out;
+}
 
 inline constexpr std::string_view kTitleText =
     " MIRELKA                                                                        ";
 // What the user needs to know on a terminal: any key goes on, Ctrl+\ ends at once (Ctrl+C
 // is an ordinary key here).
-inline constexpr std::string_view kFooterText =
-    " Suche im Ortsverzeichnis GEO.###  \xfe  Taste: weiter  \xfe  Strg+\\: Abbruch         ";
+inline constexpr auto kFooterBytes =
+    Joined(" Suche im Ortsverzeichnis ", format::kGazetteerName,
+           "  \xfe  Taste: weiter  \xfe  Strg+\\: Abbruch         ");
+inline constexpr std::string_view kFooterText(kFooterBytes.data(), kFooterBytes.size());
 inline constexpr std::string_view kPromptText = "      \xfe TASTE \xfe";
 
 // Both bars fill their row exactly: a longer footer bar would scroll rows 1 to 24.

@@ -2,12 +2,14 @@
 # Installs what is needed, builds, and runs every test: the normal build, then a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer (clang) that also runs a short
 # bounded run of the fuzz target, then a user's build of the program alone and its
-# installation.
+# installation. MIRELKA_JOBS sets how many compile jobs and tests run at once (default:
+# every core). Nothing is left in the temporary directory or tmux's socket folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
-jobs=$(nproc)
+jobs="${MIRELKA_JOBS:-$(nproc)}"
+export MIRELKA_JOBS="$jobs"  # for build.sh
 
 echo "== format check"
 git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
@@ -25,7 +27,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== sanitizer build (address, undefined) with the fuzz target"
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DMIRELKA_WERROR=ON -DMIRELKA_SANITIZE=ON -DMIRELKA_FUZZ=ON -DMIRELKA_BENCH=OFF >/dev/null
-ninja -C build-sanitize
+ninja -C build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
@@ -33,7 +35,7 @@ echo "== a user's build: Release, defaults, no GoogleTest or Google Benchmark; i
 rm -rf build-user
 cmake -S . -B build-user -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
-ninja -C build-user
+ninja -C build-user -j "$jobs"
 cmake --install build-user --prefix build-user/stage >/dev/null
 for f in bin/mirelka bin/mirelka-gazetteer share/man/man1/mirelka.1 share/man/man1/mirelka-gazetteer.1; do
   [ -f "build-user/stage/$f" ] || { echo "not installed: $f" >&2; exit 1; }

@@ -99,14 +99,6 @@ bool TonePlayer::Drained() {
   return IdleLocked();
 }
 
-void TonePlayer::Drain() {
-  std::unique_lock lock(mutex_);
-  drain_waiting_ = true;
-  changed_.notify_all();
-  changed_.wait(lock, [this] { return stopping_ || IdleLocked(); });
-  drain_waiting_ = false;
-}
-
 void TonePlayer::FinishSink(std::unique_lock<std::mutex>& lock) {
   cut_pending_ = false;
   lock.unlock();

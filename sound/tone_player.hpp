@@ -20,7 +20,8 @@ inline constexpr std::size_t kToneQueueSize = 256;
 class TonePlayer final : public console::ToneOutput {
  public:
   explicit TonePlayer(std::unique_ptr<ToneSink> sink);
-  ~TonePlayer() override;  // stops at once (silencing); call Drain first for a graceful end
+  // Stops at once (silencing); for a graceful end wait until Drained first.
+  ~TonePlayer() override;
   TonePlayer(const TonePlayer&) = delete;
   TonePlayer& operator=(const TonePlayer&) = delete;
 
@@ -33,8 +34,6 @@ class TonePlayer final : public console::ToneOutput {
   void Silence() override;
   // Drops every queued tone; the one sounding now plays to its end.
   void DropQueued() override;
-  // Waits until the queue is empty and the last tone has been heard.
-  void Drain();
   // Does not wait: true once the queue is empty and the last tone has been heard. Until
   // the next Play the player then gives the sound device back without its idle time.
   bool Drained() override;
@@ -61,7 +60,8 @@ class TonePlayer final : public console::ToneOutput {
   // Silence interrupted the sink; it must be finished before it sounds again, so that
   // the interruption cannot cut a later tone.
   bool cut_pending_ = false;
-  bool drain_waiting_ = false;  // Drain waits: finish at once instead of after the idle time
+  // Drained was asked since the last Play: finish at once instead of after the idle time.
+  bool drain_waiting_ = false;
   bool stopping_ = false;
   int change_fd_ = -1;  // an eventfd: written by the player, read by TakeChange
   std::thread thread_;

@@ -32,8 +32,6 @@ class Renderer {
   // The next Render repaints everything (after a resize or anything else that may have
   // disturbed the terminal's contents), even a screen that is still fresh.
   void Invalidate();
-  // Whether anything has been painted yet.
-  bool Painted() const { return painted_; }
   // Something other than cells was written at the terminal's cursor (the small-window
   // message); until a paint clears it, the end puts a line end after it.
   void NoteTextWritten() { text_written_ = true; }
@@ -72,16 +70,19 @@ class Renderer {
 
   bool utf8_;
   ColourMode mode_;
-  bool painted_ = false;
+  bool painted_ = false;       // the program's cells are on display
   bool text_written_ = false;  // other text of ours on display, the cursor after it
-  bool invalidated_ =
-      false;  // repaint everything, even a fresh screen: the terminal's contents are lost
+  // Repaint everything, even a fresh screen: the terminal's contents are lost.
+  bool invalidated_ = false;
   console::Cells shown_{};  // what the terminal shows, valid once painted_
-  int sgr_attr_ = -1;       // attribute the terminal's SGR state is set to; -1 the default
-                            // rendition: no cell is written after -1 without PaintAll's reset
-  int cursor_row_ = 0;      // terminal cursor position, 0 when unknown (also after column
-  int cursor_column_ = 0;   // 80, where the terminal keeps a pending wrap)
-  int cursor_shown_ = -1;   // terminal cursor visibility: 1, 0, or -1 unknown
+  // The attribute the terminal's SGR state is set to; -1 the default rendition: no cell is
+  // written after -1 without PaintAll's reset.
+  int sgr_attr_ = -1;
+  // The terminal cursor's position, 0 when unknown (also after column 80, where the
+  // terminal keeps a pending wrap).
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  int cursor_shown_ = -1;  // the terminal cursor's visibility: 1, 0, or -1 unknown
 };
 
 }  // namespace mirelka::terminal

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <cstring>
 
 #include "console/quiet_thread.hpp"
+#include "console/signal_default.hpp"
 #include "console/write_all.hpp"
 
 namespace mirelka::terminal {
@@ -134,26 +134,6 @@ void RestoreFromHandler() {
   ReleaseRestore(kNothingOwed);
 }
 
-// Ends the process by `number` with its default action, at once. No core file: the
-// program writes no file, and the signal is still what the parent sees. Only
-// async-signal-safe calls (setrlimit is a plain system call here).
-[[noreturn]] void DieBy(int number) {
-  if (number == SIGQUIT) {
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-  }
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(number, &fallback, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, number);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  raise(number);
-  _exit(128 + number);  // not reached: the default action of a break signal ends the process
-}
-
 void OnBreak(int number) {
   int none = 0;
   // A second break signal means the first has not ended the program yet: it is stuck in
@@ -162,7 +142,7 @@ void OnBreak(int number) {
   // signal.
   if (!g_break_signal.compare_exchange_strong(none, number)) {
     RestoreFromHandler();
-    DieBy(g_break_signal.load());
+    console::DieBy(g_break_signal.load());
   }
   if (number == SIGHUP) g_hang_up = 1;
   g_break = 1;
@@ -182,13 +162,8 @@ void OnContinue(int) {
 // Only async-signal-safe calls: write, tcsetattr, sigaction, raise.
 void OnFatal(int number) {
   RestoreFromHandler();
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(number, &fallback, nullptr);
-  // Delivered when this handler returns (the signal is blocked while it runs); a fault
-  // that is not re-raised happens again at the same instruction and now ends the process.
-  raise(number);
+  // Delivered when this handler returns (the signal is blocked while it runs).
+  console::RaiseWithDefaultAction(number);
 }
 
 void (*HandlerOf(Kind kind))(int) {
@@ -319,7 +294,7 @@ void SignalWatch::DisarmTerminalRestore() {
 
 void SignalWatch::EndByReceivedBreakSignal() {
   const int number = g_break_signal.load();
-  if (number != 0) DieBy(number);
+  if (number != 0) console::DieBy(number);
 }
 
 SignalWatch::HoldSignals::HoldSignals() {
@@ -331,8 +306,7 @@ SignalWatch::HoldSignals::~HoldSignals() {
   // A SIGQUIT sent meanwhile now meets its default action, which would write a core file.
   sigset_t pending;
   if (sigpending(&pending) == 0 && sigismember(&pending, SIGQUIT) == 1) {
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
+    console::NoCoreFileFor(SIGQUIT);
   }
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }

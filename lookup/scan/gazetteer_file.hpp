@@ -42,12 +42,12 @@ static_assert(kGazetteerWindowOverhang > kMaxLineLength + 2);
 
 class GazetteerFile final : public ByteSource, public PositionalSource, public WindowSource {
  public:
-  // OpenGazetteer: opens the file or raises 53, 75, 76, 67, ... by the system error; the
-  // program's own terminal is failure 70. A regular file is read straight away; anything
-  // else is opened without waiting (a FIFO without a writer too) and every read waits in
-  // `wait_readable` first. Without a waiter, open and read wait in the kernel.
+  // Opens the file or raises 53, 75, 76, 67, ... by the system error; the program's own
+  // terminal is failure 70. A regular file is read straight away; anything else is opened
+  // without waiting (a FIFO without a writer too) and every read waits in `wait_readable`
+  // first. Without a waiter, open and read wait in the kernel.
   explicit GazetteerFile(WaitReadable wait_readable = {});
-  ~GazetteerFile() override;  // CloseGazetteer
+  ~GazetteerFile() override;  // closes the file, unless Close did
   GazetteerFile(const GazetteerFile&) = delete;
   GazetteerFile& operator=(const GazetteerFile&) = delete;
 
@@ -64,6 +64,7 @@ class GazetteerFile final : public ByteSource, public PositionalSource, public W
   WindowSource* Windows() override;
   Window WindowAt(std::uint64_t from, std::size_t at_least) override;
   std::uint64_t ValidEnd(std::uint64_t through) override;
+  // Closes the file now (the scan is over); again, or in the destructor, it does nothing.
   void Close();
 
  private:

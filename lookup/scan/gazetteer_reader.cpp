@@ -1,4 +1,5 @@
-// Reading the gazetteer in large blocks, line by line, with the matcher.
+// The choice between the sequential and the parallel reader, and each call handed to the
+// one chosen.
 #include "lookup/scan/gazetteer_reader.hpp"
 
 #include <system_error>
@@ -7,9 +8,6 @@
 #include "lookup/scan/sequential_reader.hpp"
 
 namespace mirelka::scan {
-
-GazetteerReader::GazetteerReader(ByteSource& source, std::size_t block_size)
-    : sequential_(std::make_unique<SequentialReader>(source, block_size)) {}
 
 GazetteerReader::GazetteerReader(ByteSource& source, const Matcher& matcher,
                                  const ScanOptions& options) {

@@ -20,8 +20,6 @@ class ParallelReader;
 
 class GazetteerReader {
  public:
-  // The sequential reader, reading blocks of `block_size`; reads the first block.
-  explicit GazetteerReader(ByteSource& source, std::size_t block_size = kGazetteerBlockSize);
   // A reader for the lines `matcher` accepts: on several threads when the source can be
   // read by place, is large enough and `options` allow it (the matcher must then outlive
   // the reader), else the sequential one.

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "console/quiet_thread.hpp"
+#include "console/signal_default.hpp"
 #include "lookup/scan/mapping_refill.hpp"
 
 namespace mirelka::scan {
@@ -29,21 +30,11 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
               std::atomic<std::uintptr_t>::is_always_lock_free);
 struct sigaction g_previous {};
 
-// Ends the process by the signal: it is delivered once the handler returns, and a fault
-// that is not delivered happens again at the same instruction.
-void EndBy(int number) {
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(number, &fallback, nullptr);
-  raise(number);
-}
-
 void PassOn(int number, siginfo_t* info, void* context) {
   // A handler taken over from that hands the signal back to this one would go round for
   // ever: the second time round, the signal ends the process.
   if (g_passing_on.exchange(true)) {
-    EndBy(number);
+    console::RaiseWithDefaultAction(number);
     return;
   }
   if ((g_previous.sa_flags & SA_SIGINFO) != 0) {
@@ -51,7 +42,7 @@ void PassOn(int number, siginfo_t* info, void* context) {
   } else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
     g_previous.sa_handler(number);
   } else {
-    EndBy(number);  // no handler before this one
+    console::RaiseWithDefaultAction(number);  // no handler before this one
   }
   g_passing_on.store(false);
 }

@@ -1,9 +1,8 @@
-// Case folding of code page 437, the substring search and the fast matcher.
+// Case folding of code page 437 and the fast matcher.
 #include "lookup/scan/matching.hpp"
 
 #include <cstring>
 
-#include "failure/catalogue.hpp"
 #include "format/gazetteer_format.hpp"
 
 namespace mirelka::scan {
@@ -73,8 +72,6 @@ constexpr auto kEndOfFileMark = static_cast<std::uint8_t>(format::kEndOfFileMark
 
 }  // namespace
 
-std::uint8_t FoldByte(std::uint8_t byte) { return kFold[byte]; }
-
 std::string FoldCase(std::string_view text) {
   std::string folded(text.size(), '\0');
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -83,34 +80,13 @@ std::string FoldCase(std::string_view text) {
   return folded;
 }
 
-int FindText(std::string_view text, std::string_view pattern, int start) {
-  if (start < 1) failure::RaiseFailure(failure::kArgument, failure::site::kFindTextStart);
-  if (text.empty()) return 0;
-  const auto from = static_cast<std::size_t>(start - 1);
-  if (from >= text.size()) return 0;
-  if (pattern.empty()) return start;
-  // Look for the pattern's first byte, then compare the rest at that place; stop once
-  // fewer bytes remain than the pattern has.
-  for (std::size_t place = from; place < text.size(); ++place) {
-    const void* hit = std::memchr(text.data() + place, pattern[0], text.size() - place);
-    if (hit == nullptr) return 0;
-    place = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    if (text.size() - place < pattern.size()) return 0;
-    if (text.compare(place, pattern.size(), pattern) == 0) return static_cast<int>(place + 1);
-  }
-  return 0;
-}
-
-bool LineMatches(std::string_view line, std::string_view search_text) {
-  return FindText(FoldCase(line), FoldCase(search_text), 1) != 0;
-}
-
 Matcher::Matcher(std::string_view search_text, InstructionSet set)
     : folded_(FoldCase(search_text)),
       next_candidate_(CandidateSearchFor(set)),
       next_candidate_or_mark_(CandidateOrStopSearchFor(set)),
       run_(MatchRunFor(set)) {
-  can_match_file_line_ = folded_.find_first_of("\r\x1a") == std::string::npos;
+  constexpr char kNeverInALine[] = {format::kCarriageReturn, format::kEndOfFileMark, '\0'};
+  can_match_file_line_ = folded_.find_first_of(kNeverInALine) == std::string::npos;
   if (folded_.empty()) return;
   auto weight = [this](std::size_t i) { return kCommonness[Byte(&folded_[i])]; };
   std::size_t probe1 = 0;
@@ -132,7 +108,7 @@ Matcher::Matcher(std::string_view search_text, InstructionSet set)
 }
 
 bool Matcher::Matches(std::string_view line) const {
-  // An empty search text is found at position 1 of every line but the empty one.
+  // An empty search text is found in every line but the empty one.
   if (folded_.empty()) return !line.empty();
   return Find(line.data(), line.data() + line.size()) != nullptr;
 }

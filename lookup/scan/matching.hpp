@@ -1,5 +1,5 @@
-// The matching rule: case folding of code page 437 (a-z and seven accented letters),
-// the substring search, and a matcher that finds candidate lines fast.
+// The matching rule: case folding of code page 437 (a-z and seven accented letters), and
+// the matcher that tells whether a line holds the search text and finds candidate lines fast.
 #pragma once
 
 #include <array>
@@ -14,23 +14,18 @@
 
 namespace mirelka::scan {
 
-// Folds one byte: a-z and ä ö ü é ñ å ç to their capitals; every other byte unchanged.
-std::uint8_t FoldByte(std::uint8_t byte);
-// A folded copy of `text`, same length.
+// A folded copy of `text`, same length: a-z and ä ö ü é ñ å ç to their capitals, every
+// other byte unchanged.
 std::string FoldCase(std::string_view text);
-// 1-based position of the first occurrence of `pattern` in `text` at `start` or later,
-// or 0. A start below 1 is failure 5.
-int FindText(std::string_view text, std::string_view pattern, int start);
-// Whether the folded line holds the folded search text.
-bool LineMatches(std::string_view line, std::string_view search_text);
 
-// LineMatches for one search text, folded once, with a fast search for candidates and a
-// worst case linear in the bytes searched. One matcher may be used by several threads at
+// The line match for one search text, folded once, with a fast search for candidates and
+// a worst case linear in the bytes searched. One matcher may be used by several threads at
 // once: it holds no state that a search changes.
 class Matcher {
  public:
   explicit Matcher(std::string_view search_text, InstructionSet set = BestInstructionSet());
-  // Same result as LineMatches(line, search_text).
+  // Whether the folded line holds the folded search text: an empty line never, any other
+  // line always for an empty search text.
   bool Matches(std::string_view line) const;
   const std::string& folded() const { return folded_; }
 

@@ -1,7 +1,8 @@
+// The parallel reader: workers filling the buffers part by part, and the caller taking
+// the parts in file order.
 #include "lookup/scan/parallel_reader.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -16,13 +17,10 @@ namespace {
 
 using format::kCarriageReturn;
 using format::kLineFeed;
-constexpr std::size_t kPageSize = 4096;
 
 using Kind = PartStop::Kind;
 
 }  // namespace
-
-void ParallelReader::FreeBuffer::operator()(char* buffer) const { std::free(buffer); }
 
 ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
                                unsigned threads, const ScanOptions& options)
@@ -35,13 +33,8 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
   threads = std::clamp(threads, 1u, kMaxScanThreads);
   const std::size_t buffers = std::clamp<std::size_t>(
       options.buffers != 0 ? options.buffers : 2 * threads, 1, kMaxScanBuffers);
-  const std::size_t capacity = (part_size_ + kPartOverlap + kPageSize - 1) / kPageSize * kPageSize;
   slots_.resize(buffers);
-  for (Slot& slot : slots_) {
-    // Page-aligned, as the kernel copies into those fastest.
-    slot.buffer.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity)));
-    if (!slot.buffer) failure::RaiseFailure(failure::kMemory, failure::site::kOutOfMemory);
-  }
+  for (Slot& slot : slots_) slot.buffer = AllocateReadBuffer(part_size_ + kPartOverlap);
   try {
     for (unsigned i = 0; i < threads; ++i) {
       {

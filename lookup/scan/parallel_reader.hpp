@@ -2,14 +2,14 @@
 // every visible result that of the sequential reader.
 //
 // Workers take the file's parts in order, read each with its overlap into one of a fixed
-// set of buffers and find what it holds (lookup/part_scan.hpp). The reader (on the calling
-// thread) takes the parts strictly in file order, one at a time, so lines, matches, the end
-// at the first mark, failure 15 at an over-long line and a failed read all come at the
-// same place in the listing as without threads; whatever a worker found behind that place
-// is never shown. A worker takes a part only while a buffer is free, so the read-ahead is
-// bounded: while the caller waits (for a key, say), the workers stop in a blocking wait once
-// the buffers are full. Workers run on the scan threads (lookup/scan_threads.hpp), which
-// block every asynchronous signal, so handlers run on the calling thread; they hold the
+// set of buffers and find what it holds (lookup/scan/part_scan.hpp). The reader (on the
+// calling thread) takes the parts strictly in file order, one at a time, so lines, matches,
+// the end at the first mark, failure 15 at an over-long line and a failed read all come at
+// the same place in the listing as without threads; whatever a worker found behind that
+// place is never shown. A worker takes a part only while a buffer is free, so the read-ahead
+// is bounded: while the caller waits (for a key, say), the workers stop in a blocking wait
+// once the buffers are full. Workers run on the scan threads (lookup/scan/scan_threads.hpp),
+// which block every asynchronous signal, so handlers run on the calling thread; they hold the
 // reader's lock only to take and hand over a part, never while reading; a break that
 // unwinds the caller stops them and waits until each has returned.
 #pragma once
@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -27,6 +26,7 @@
 #include "lookup/scan/byte_source.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/part_scan.hpp"
+#include "lookup/scan/read_buffer.hpp"
 #include "lookup/scan/scan_options.hpp"
 
 namespace mirelka::scan {
@@ -51,11 +51,8 @@ class ParallelReader {
   std::uint64_t Position() const { return pos_; }
 
  private:
-  struct FreeBuffer {
-    void operator()(char* buffer) const;
-  };
   struct Slot {
-    std::unique_ptr<char[], FreeBuffer> buffer;
+    ReadBuffer buffer;
     std::uint64_t part = 0;  // which part the slot holds once ready
     bool ready = false;
     PartFindings findings;

@@ -1,3 +1,4 @@
+// Scanning one part of the gazetteer for its lines, matches, over-long line and data end.
 #include "lookup/scan/part_scan.hpp"
 
 #include <cstring>

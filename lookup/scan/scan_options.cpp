@@ -1,3 +1,4 @@
+// The thread count from MIRELKA_THREADS, and the threads a file of a size is scanned with.
 #include "lookup/scan/scan_options.hpp"
 
 #include <sched.h>

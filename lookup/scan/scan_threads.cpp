@@ -1,3 +1,4 @@
+// The pool of quiet scan threads, kept from scan to scan.
 #include "lookup/scan/scan_threads.hpp"
 
 #include <condition_variable>

@@ -1,9 +1,10 @@
+// The sequential reader: blocks read into a buffer or windows looked at in place, cut into
+// lines at CR, up to the data end.
 #include "lookup/scan/sequential_reader.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -23,8 +24,7 @@ using format::kLineFeed;
 constexpr std::size_t kMinimumRoom = 8192;
 // The unread tail (at most one unfinished line) is moved to end here, so that blocks are
 // read to page-aligned places: the kernel copies into those fastest.
-constexpr std::size_t kPageSize = 4096;
-constexpr std::size_t kHeadRoom = 2 * kPageSize;
+constexpr std::size_t kHeadRoom = 2 * kBufferPageSize;
 static_assert(kHeadRoom >= kMaxLineLength);
 
 std::size_t IndexIn(const char* buffer, const void* at) {
@@ -32,8 +32,6 @@ std::size_t IndexIn(const char* buffer, const void* at) {
 }
 
 }  // namespace
-
-void SequentialReader::FreeBuffer::operator()(char* buffer) const { std::free(buffer); }
 
 SequentialReader::SequentialReader(ByteSource& source, std::size_t block_size)
     : source_(source), block_size_(std::max<std::size_t>(block_size, 1)) {
@@ -45,9 +43,8 @@ SequentialReader::SequentialReader(ByteSource& source, std::size_t block_size)
   windows_ = source.Windows();
   if (windows_ == nullptr) {
     const std::size_t room = 2 * std::max(block_size_, kMinimumRoom);
-    capacity_ = kHeadRoom + (room + kPageSize - 1) / kPageSize * kPageSize;
-    buffer_.reset(static_cast<char*>(std::aligned_alloc(kPageSize, capacity_)));
-    if (!buffer_) failure::RaiseFailure(failure::kMemory, failure::site::kOutOfMemory);
+    capacity_ = kHeadRoom + InBufferPages(room);
+    buffer_ = AllocateReadBuffer(capacity_);
     data_ = buffer_.get();
     pos_ = end_ = mark_free_end_ = kHeadRoom;
     base_ = -static_cast<std::int64_t>(kHeadRoom);

@@ -10,13 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "lookup/scan/byte_source.hpp"
 #include "lookup/scan/matching.hpp"
+#include "lookup/scan/read_buffer.hpp"
 
 namespace mirelka::scan {
 
@@ -100,12 +100,9 @@ class SequentialReader {
   WindowSource* windows_ = nullptr;  // set when the bytes are looked at in place
   std::size_t block_size_;
   std::function<void()> block_hook_;
-  struct FreeBuffer {
-    void operator()(char* buffer) const;
-  };
   std::size_t capacity_ = 0;
-  std::unique_ptr<char[], FreeBuffer> buffer_;  // the blocks read, unless windows_
-  const char* data_ = nullptr;                  // the buffer, or the window
+  ReadBuffer buffer_;              // the blocks read, unless windows_
+  const char* data_ = nullptr;     // the buffer, or the window
   std::int64_t base_ = 0;          // file offset of data_[0] (negative at first in the buffer)
   std::size_t pos_ = 0;            // next unread byte
   std::size_t end_ = 0;            // end of the valid data (an end-of-file mark is cut off)

@@ -1,3 +1,4 @@
+// The two-way search: the critical factorisation of the folded search text, and the search.
 #include "lookup/scan/two_way_search.hpp"
 
 #include <algorithm>

@@ -560,4 +560,11 @@ if __name__ == "__main__":
     BINARY, SAMPLE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     if shutil.which("tmux") is None:
         sys.exit("tmux is needed")
-    unittest.main(argv=[sys.argv[0], "-v"])
+    # Every server's socket in a folder of this run's own, removed at the end: kill-server
+    # leaves the socket behind (tmux 3.3a), and the user's socket folder stays untouched.
+    socket_dir = tempfile.mkdtemp(prefix="mirelka-tmux-")
+    os.environ["TMUX_TMPDIR"] = socket_dir
+    try:
+        unittest.main(argv=[sys.argv[0], "-v"])
+    finally:
+        shutil.rmtree(socket_dir, ignore_errors=True)

@@ -16,6 +16,7 @@
 #include "failure/catalogue.hpp"
 #include "sound/tone_player.hpp"
 #include "tests/support/scripted_device.hpp"
+#include "tests/support/wait_drained.hpp"
 
 namespace mirelka::console {
 namespace {
@@ -165,7 +166,7 @@ TEST(ConsoleTones, ZeroLengthCutsTheToneAndDropsTheQueue) {
   sink.WaitUntilHeard(1);  // the 200 Hz tone is sounding, 300 Hz waits in the queue
   console.PlayTone(36, 0);
   console.PlayTone(400, 1);
-  player.Drain();
+  testing::WaitUntilDrained(player);
   EXPECT_EQ(sink.Heard(), (std::vector<int>{200, 400}));
 }
 

@@ -17,23 +17,22 @@
 
 #include "failure/failure.hpp"
 #include "failure/system_errors.hpp"
-#include "lookup/scan/gazetteer_reader.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/parallel_reader.hpp"
-#include "tests/fuzz/reference_reader.hpp"
+#include "lookup/scan/sequential_reader.hpp"
 #include "tests/support/memory_source.hpp"
+#include "tests/support/reference_reader.hpp"
 
 namespace {
 
 using mirelka::failure::Failure;
-using mirelka::fuzz::ReferenceMatches;
-using mirelka::fuzz::ReferenceScan;
-using mirelka::scan::GazetteerReader;
-using mirelka::scan::LineMatches;
 using mirelka::scan::Matcher;
 using mirelka::scan::ParallelReader;
 using mirelka::scan::ScanOptions;
+using mirelka::scan::SequentialReader;
 using mirelka::testing::MemorySource;
+using mirelka::testing::ReferenceMatches;
+using mirelka::testing::ReferenceScan;
 
 [[noreturn]] void Mismatch(const char* what, const char* reader, std::size_t index) {
   std::fprintf(stderr, "mismatch: %s (%s, line %zu)\n", what, reader, index);
@@ -162,8 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     search = file.substr(seed % file.size(), search_size);
     if ((flags & 8) != 0) {
       for (std::size_t i = 0; i < search.size(); i += 2) {
-        search[i] =
-            static_cast<char>(mirelka::fuzz::ReferenceFold(static_cast<unsigned char>(search[i])));
+        search[i] = static_cast<char>(
+            mirelka::testing::ReferenceFold(static_cast<unsigned char>(search[i])));
       }
     }
   }
@@ -173,13 +172,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int read_failure = mirelka::failure::FailureForErrno(EIO);
 
   const Matcher matcher(search);
-  const ReferenceScan reference = mirelka::fuzz::ReadReference(file, 8174, fail_from, read_failure);
+  const ReferenceScan reference =
+      mirelka::testing::ReadReference(file, 8174, fail_from, read_failure);
   Expected expected{reference, {}};
   for (const auto& line : reference.lines) {
     expected.matches.push_back(ReferenceMatches(line.text, search));
   }
   if ((flags & 32) != 0) {
-    const ReferenceScan whole = mirelka::fuzz::ReadReference(file);
+    const ReferenceScan whole = mirelka::testing::ReadReference(file);
     for (std::size_t i = 0; i < whole.lines.size(); ++i) {
       // Each line in a buffer of exactly its size, so that a wide load past its end is seen.
       const std::string& text = whole.lines[i].text;
@@ -188,7 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string_view line(exact.get(), text.size());
       const bool matches = ReferenceMatches(text, search);
       if (matcher.Matches(line) != matches) Mismatch("Matches", "matcher", i);
-      if (LineMatches(line, search) != matches) Mismatch("LineMatches", "matcher", i);
     }
   }
 
@@ -200,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemorySource source(file);
     if (fail_from != std::string::npos) source.FailFrom(fail_from);
     try {
-      GazetteerReader reader(source, block);
+      SequentialReader reader(source, block);
       CheckTurns(reader, "sequential", matcher, expected, modes[Next(seed) % 3], seed);
     } catch (const Failure& failure) {
       CheckFailedStart(failure, "sequential", reference);
@@ -214,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fail_from != std::string::npos) source.FailFrom(fail_from);
     source.UseWindows(1 + Next(seed) % 256, std::size_t{1} << (Next(seed) % 4));
     try {
-      GazetteerReader reader(source, 1 + Next(seed) % 300);
+      SequentialReader reader(source, 1 + Next(seed) % 300);
       CheckTurns(reader, "windows", matcher, expected, modes[Next(seed) % 3], seed);
     } catch (const Failure& failure) {
       CheckFailedStart(failure, "windows", reference);

@@ -27,6 +27,7 @@
 #include "console/tone.hpp"
 #include "sound/silent_sink.hpp"
 #include "tests/support/scripted_device.hpp"
+#include "tests/support/wait_drained.hpp"
 
 namespace mirelka::sound {
 namespace {
@@ -39,29 +40,6 @@ constexpr auto kSafety = 10s;
 // For showing that a call has not returned: too short to matter, long enough that a call
 // that does not wait would have returned.
 constexpr auto kSettle = 30ms;
-
-TEST(MakeTone, PeriodAndLength) {
-  const struct {
-    int frequency;
-    double ticks;
-    std::uint32_t period;
-    std::uint32_t length;
-  } cases[] = {
-      {200, 1.0, 5965, 32},   // the page-full tone
-      {2000, 2.0, 596, 64},   // the summary tone
-      {800, 4.5, 1491, 144},  // a BEL in a text
-      {37, 0.001, 32248, 1},  // too short for one step still sounds one
-      {32767, 1.01, 36, 32},  // 32.32 rounds down
-      {440, 1.02, 2711, 33},  // 32.64 rounds up
-      {1000, console::kMaxToneTicks, 1193, 2147483648U},
-  };
-  for (const auto& c : cases) {
-    const console::Tone tone = console::MakeTone(c.frequency, c.ticks);
-    EXPECT_EQ(tone, (console::Tone{c.frequency, c.period, c.length}))
-        << c.frequency << " Hz " << c.ticks;
-  }
-  EXPECT_NEAR(console::ToneSeconds(console::MakeTone(200, 1.0)), 65536.0 / 1193182.0, 1e-12);
-}
 
 // A sink whose tones last until the test lets them end, logging every call.
 struct Gate {
@@ -142,7 +120,7 @@ TEST(TonePlayer, SoundsEveryToneInOrderThroughAFullQueue) {
     expected.push_back(console::MakeTone(37 + i, 0.25 * (i % 7 + 1)));
     player.Play(expected.back());
   }
-  player.Drain();
+  testing::WaitUntilDrained(player);
   EXPECT_EQ(*played, expected);
 }
 
@@ -154,7 +132,7 @@ TEST(TonePlayer, PlayReturnsWhileAToneSounds) {
   EXPECT_FALSE(p.player.Full());
   EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 200"}));
   p.gate->Release(2);
-  p.player.Drain();
+  testing::WaitUntilDrained(p.player);
   EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 200", "sound 300", "finish"}));
 }
 
@@ -192,13 +170,13 @@ TEST(TonePlayer, SilenceCutsTheToneAndDropsTheQueue) {
   p.player.Play(ToneAt(400));
   ASSERT_TRUE(p.gate->WaitForSounds(2));
   p.gate->Release(1);
-  p.player.Drain();
+  testing::WaitUntilDrained(p.player);
   EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 100", "interrupt", "cut", "finish",
                                                      "sound 400", "finish"}));
 
   // With nothing sounding there is nothing to interrupt.
   p.player.Silence();
-  p.player.Drain();
+  testing::WaitUntilDrained(p.player);
   EXPECT_EQ(p.gate->Log().size(), 6U);
 }
 
@@ -210,7 +188,7 @@ TEST(TonePlayer, DropQueuedLetsTheSoundingToneEnd) {
   p.player.Play(ToneAt(300));
   p.player.DropQueued();
   p.gate->Release(1);
-  p.player.Drain();
+  testing::WaitUntilDrained(p.player);
   // No interruption: the tone that sounded plays to its end; the queued ones never sound.
   EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 100", "finish"}));
 }
@@ -241,13 +219,13 @@ TEST(TonePlayer, ChangeDescriptorWakesForRoomAndForTheEnd) {
   EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 100", "finish"}));
 }
 
-TEST(TonePlayer, DrainWaitsUntilTheLastToneHasEnded) {
+TEST(TonePlayer, DrainedOnlyOnceTheLastToneHasEnded) {
   GatedPlayer p;
   p.player.Play(ToneAt(100));
   p.player.Play(ToneAt(200));
   std::atomic<bool> drained = false;
   std::thread drainer([&] {
-    p.player.Drain();
+    testing::WaitUntilDrained(p.player);
     drained = true;
   });
   p.gate->Release(1);
@@ -263,11 +241,11 @@ TEST(TonePlayer, FinishesTheSinkOnItsOwnOnceTheQueueHasRunEmpty) {
   GatedPlayer p;
   p.player.Play(ToneAt(100));
   p.gate->Release(1);
-  // About two ticks after the last tone, without any Drain.
+  // About two ticks after the last tone, without anyone asking whether it is drained.
   EXPECT_TRUE(
       p.gate->WaitUntil([&] { return !p.gate->log.empty() && p.gate->log.back() == "finish"; }));
   EXPECT_EQ(p.gate->Log(), (std::vector<std::string>{"sound 100", "finish"}));
-  p.player.Drain();  // nothing left to finish
+  testing::WaitUntilDrained(p.player);  // nothing left to finish
   EXPECT_EQ(p.gate->Log().size(), 2U);
 }
 
@@ -285,25 +263,31 @@ TEST(TonePlayer, DestructorStopsAtOnceWithTonesQueued) {
   for (int i = 0; i < 10; ++i) silent.Play(console::MakeTone(440, console::kMaxToneTicks));
 }
 
+// A tone's length on the clock: a tick is 65536 cycles of the 1193182 Hz clock.
+TEST(ToneDuration, IsTheLengthInClockCycles) {
+  EXPECT_NEAR(std::chrono::duration<double>(ToneDuration(console::MakeTone(200, 1.0))).count(),
+              65536.0 / 1193182.0, 1e-9);
+}
+
 TEST(SilentToneSink, KeepsTheTonesTime) {
   SilentToneSink sink;
   const console::Tone tone = console::MakeTone(200, 1.0);
   const Clock::time_point start = Clock::now();
   sink.Sound(tone);
-  EXPECT_GE(Clock::now() - start, std::chrono::duration<double>(console::ToneSeconds(tone)));
+  EXPECT_GE(Clock::now() - start, ToneDuration(tone));
 
   // Through the player, a row of tones takes at least their sum.
   TonePlayer player(MakeSilentToneSink());
   const console::Tone tones[] = {console::MakeTone(200, 0.5), console::MakeTone(300, 0.25),
                                  console::MakeTone(400, 1.0 / 32)};
-  double total = 0;
+  Clock::duration total{};
   const Clock::time_point row_start = Clock::now();
   for (const console::Tone& t : tones) {
     player.Play(t);
-    total += console::ToneSeconds(t);
+    total += ToneDuration(t);
   }
-  player.Drain();
-  EXPECT_GE(Clock::now() - row_start, std::chrono::duration<double>(total));
+  testing::WaitUntilDrained(player);
+  EXPECT_GE(Clock::now() - row_start, total);
 }
 
 TEST(SilentToneSink, InterruptCutsUntilFinish) {
@@ -320,7 +304,7 @@ TEST(SilentToneSink, InterruptCutsUntilFinish) {
   const console::Tone tone = console::MakeTone(440, 0.5);
   const Clock::time_point start = Clock::now();
   sink.Sound(tone);
-  EXPECT_GE(Clock::now() - start, std::chrono::duration<double>(console::ToneSeconds(tone)));
+  EXPECT_GE(Clock::now() - start, ToneDuration(tone));
 }
 
 // An ALSA configuration of the test's own for the default device, for as long as it
@@ -371,7 +355,7 @@ TEST(DefaultToneSink, WithoutADeviceTonesAreDroppedAtOnceAndQuietly) {
     TonePlayer player(OpenDefaultToneSink());
     // Far more than the queue holds: had the first ones to be heard, this would wait.
     for (std::size_t i = 0; i < 3 * kToneQueueSize; ++i) player.Play(long_tone);
-    player.Drain();
+    testing::WaitUntilDrained(player);
     EXPECT_FALSE(player.Full());
   }
   const Clock::duration took = Clock::now() - start;
@@ -380,7 +364,7 @@ TEST(DefaultToneSink, WithoutADeviceTonesAreDroppedAtOnceAndQuietly) {
   close(saved);
   EXPECT_EQ(std::ftell(capture), 0L);
   std::fclose(capture);
-  EXPECT_LT(took, std::chrono::duration<double>(console::ToneSeconds(long_tone)));
+  EXPECT_LT(took, ToneDuration(long_tone));
 }
 
 // A device without a clock of its own takes every sample at once; the tones keep their
@@ -401,7 +385,7 @@ TEST(DefaultToneSink, KeepsTimeAndWritesTheWaveOnADeviceWithoutAClock) {
     {
       TonePlayer player(OpenDefaultToneSink());
       for (const console::Tone& t : tones) player.Play(t);
-      player.Drain();
+      testing::WaitUntilDrained(player);
     }
     took = Clock::now() - start;
     std::ifstream in(samples, std::ios::binary);
@@ -409,8 +393,7 @@ TEST(DefaultToneSink, KeepsTimeAndWritesTheWaveOnADeviceWithoutAClock) {
     std::filesystem::remove_all(dir_template);
   }
 
-  EXPECT_GE(took, std::chrono::duration<double>(console::ToneSeconds(tones[0]) +
-                                                console::ToneSeconds(tones[1])));
+  EXPECT_GE(took, ToneDuration(tones[0]) + ToneDuration(tones[1]));
   // Mono at 48000 frames a second: 96/32 ticks are 7909.2 frames, of which the 200 Hz tone
   // has 2636.4.
   ASSERT_EQ(bytes.size(), 2U * 7909);

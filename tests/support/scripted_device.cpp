@@ -3,6 +3,8 @@
 
 #include <poll.h>
 
+#include "tests/support/wait_drained.hpp"
+
 namespace mirelka::testing {
 
 void ScriptedDevice::AddKeys(std::initializer_list<console::Key> keys) {
@@ -62,7 +64,7 @@ TestConsole::TestConsole()
       console(device, player) {}
 
 const std::vector<console::Tone>& TestConsole::Tones() {
-  player.Drain();
+  WaitUntilDrained(player);
   return *tones;
 }
 

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "terminal/terminal_replies.hpp"
-
 namespace mirelka::terminal {
 
 // Failures show keys as (code, scan) in hex.
@@ -360,35 +358,6 @@ TEST(KeyDecoder, CtrlBackslashIsTheBreakKey) {
   EXPECT_FALSE(decoder.Feed("\x03", keys).break_key);  // Ctrl+C is a key
   // Inside a held sequence it still breaks.
   EXPECT_TRUE(decoder.Feed("\x1b[1\x1c", keys).break_key);
-}
-
-TEST(StartupReplies, AnswersAreTakenOutAndTypedKeysPassInOrder) {
-  terminal::StartupReplies replies;
-  std::string passed;
-  const std::string bytes =
-      "ab\x1b[A\x1b[?25;2$y"
-      "c\x1b[12;34R"
-      "d\x1b[5;6R";
-  for (const char c : bytes) replies.Feed(std::string_view(&c, 1), passed);
-  EXPECT_EQ(passed,
-            "ab\x1b[Ac"
-            "d\x1b[5;6R");  // after the position, nothing is taken
-  EXPECT_TRUE(replies.PositionSeen());
-  EXPECT_EQ(replies.Row(), 12);
-  EXPECT_EQ(replies.Column(), 34);
-  EXPECT_EQ(replies.CursorVisible(), false);
-}
-
-TEST(StartupReplies, KeysThatLookLikeAnAnswerBeginArePassed) {
-  terminal::StartupReplies replies;
-  std::string passed;
-  replies.Feed("\x1b[1;5D\x1b[3~\x1b\x1b[?1;2c\x1b[1;5", passed);
-  EXPECT_EQ(passed, "\x1b[1;5D\x1b[3~\x1b\x1b[?1;2c");
-  EXPECT_TRUE(replies.Holding());
-  replies.Release(passed);
-  EXPECT_EQ(passed, "\x1b[1;5D\x1b[3~\x1b\x1b[?1;2c\x1b[1;5");
-  EXPECT_FALSE(replies.PositionSeen());
-  EXPECT_FALSE(replies.CursorVisible().has_value());
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,14 +71,20 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A directory of its own for one test, removed afterwards.
+// A directory of its own for one test, removed afterwards. It stands in a folder of its
+// own in the temporary directory, beside the files a test keeps outside it (the
+// converter's standard error), so that those go with it even when the test stops early.
 class ScratchDir {
  public:
   ScratchDir() {
-    char name[] = "/tmp/mirelka-gazetteer-test.XXXXXX";
-    path_ = ::mkdtemp(name);
+    std::string name =
+        (std::filesystem::temp_directory_path() / "mirelka-gazetteer-test.XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    base_ = name;
+    path_ = base_ + "/work";
+    if (::mkdir(path_.c_str(), 0700) != 0) throw std::runtime_error("mkdir failed");
   }
-  ~ScratchDir() { (void)std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~ScratchDir() { (void)std::system(("rm -rf '" + base_ + "'").c_str()); }
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   // Names in the directory, hidden ones included.
@@ -97,6 +105,7 @@ class ScratchDir {
     }
     return out;
   }
+  std::string base_;
   std::string path_;
 };
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "console/signal_default.hpp"
 #include "console/write_all.hpp"
 #include "tools/gazetteer/failure.hpp"
 
@@ -30,8 +31,7 @@ volatile sig_atomic_t g_unfinished_set = 0;
 extern "C" void RemoveUnfinishedAndDie(int signal_number) {
   if (g_unfinished_set != 0) ::unlink(g_unfinished);
   // Die by the same signal, as without a handler: it is delivered once this returns.
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
+  console::RaiseWithDefaultAction(signal_number);
 }
 
 class SignalsBlocked {

@@ -19,7 +19,6 @@ class BadLineLog {
   explicit BadLineLog(std::FILE* out) : out_(out) {}
   void Report(std::string_view input, std::uint64_t line, std::string_view reason);
   std::uint64_t count() const { return count_; }
-  std::uint64_t not_shown() const { return count_ > kShown ? count_ - kShown : 0; }
 
  private:
   std::FILE* out_;

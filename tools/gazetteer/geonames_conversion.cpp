@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "console/quiet_thread.hpp"
+#include "format/gazetteer_format.hpp"
 #include "tools/gazetteer/atomic_output.hpp"
 #include "tools/gazetteer/conversion_report.hpp"
 #include "tools/gazetteer/coordinates.hpp"
@@ -306,10 +307,9 @@ void RunGeonames(const GeonamesJob& job, std::FILE* log) {
     summary();
     throw Failure("no place to write; " + job.output + " is left as it was");
   }
-  static constexpr std::string_view kLineEnd = "\r\n";
   places.ForEachSorted([&output](std::string_view text) {
     output.Write(text);
-    output.Write(kLineEnd);
+    output.Write(format::kLineEnd);
   });
   output.Commit();
   summary();

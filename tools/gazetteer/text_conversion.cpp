@@ -55,7 +55,7 @@ void RunText(const TextJob& job, std::FILE* log) {
       if (converted->transliterated) ++transliterated;
       if (converted->unmapped > 0) ++unmapped;
       output.Write(converted->bytes);
-      output.Write("\r\n");
+      output.Write(format::kLineEnd);
       ++written;
     }
     if (reader.bytes_read() == 0) throw Failure(reader.name() + ": empty input");

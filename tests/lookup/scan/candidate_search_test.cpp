@@ -14,44 +14,15 @@
 #include <vector>
 
 #include "lookup/scan/matching.hpp"
-#include "lookup/scan/two_way_search.hpp"
+#include "tests/support/search_variants.hpp"
 
 namespace mirelka::scan {
 namespace {
 
-// The first place where the folded pattern occurs in the folded text, or npos.
-std::size_t NaiveFind(std::string_view text, std::string_view pattern) {
-  const std::string folded_text = FoldCase(text);
-  const std::string folded_pattern = FoldCase(pattern);
-  return folded_text.find(folded_pattern);
-}
-
-std::vector<InstructionSet> SupportedSets() {
-  std::vector<InstructionSet> sets;
-  for (const auto set : {InstructionSet::kPortable, InstructionSet::kSse2, InstructionSet::kAvx2}) {
-    if (Supports(set)) sets.push_back(set);
-  }
-  return sets;
-}
-
-const char* SetName(InstructionSet set) {
-  switch (set) {
-    case InstructionSet::kAvx2:
-      return "avx2";
-    case InstructionSet::kSse2:
-      return "sse2";
-    default:
-      return "portable";
-  }
-}
-
-// Random texts over a few letters in both cases (and bytes that fold or do not), so that
-// candidates, near misses and matches are frequent.
-std::string RandomText(std::mt19937& random, std::size_t size, std::string_view alphabet) {
-  std::string text(size, '\0');
-  for (char& c : text) c = alphabet[random() % alphabet.size()];
-  return text;
-}
+using testing::NaiveFind;
+using testing::RandomText;
+using testing::SetName;
+using testing::SupportedSets;
 
 TEST(CandidateSearch, EveryVariantFindsWhatANaiveSearchFinds) {
   std::mt19937 random(12);
@@ -68,9 +39,7 @@ TEST(CandidateSearch, EveryVariantFindsWhatANaiveSearchFinds) {
         const std::size_t at = round % 5 == 0 ? text.size() - pattern.size()
                                               : random() % (text.size() - pattern.size() + 1);
         for (std::size_t i = 0; i < pattern.size(); ++i) {
-          text[at + i] = random() % 2 != 0
-                             ? pattern[i]
-                             : static_cast<char>(FoldByte(static_cast<std::uint8_t>(pattern[i])));
+          text[at + i] = random() % 2 != 0 ? pattern[i] : FoldCase(pattern.substr(i, 1))[0];
         }
       }
       const Matcher matcher(pattern, set);
@@ -126,62 +95,6 @@ TEST(CandidateSearch, EveryVariantStopsAtTheFirstMarkAsANaiveSearchDoes) {
           << "text " << text << " pattern " << pattern;
       if (found == nullptr) {
         ASSERT_EQ(static_cast<std::size_t>(end - exact.data()), cut);
-      }
-    }
-  }
-}
-
-// For each byte of a folded text, the other byte that folds to it, or itself.
-std::string OtherForms(const std::string& folded) {
-  std::string other = folded;
-  for (char& c : other) {
-    for (int b = 0; b < 256; ++b) {
-      if (b != static_cast<unsigned char>(c) &&
-          FoldByte(static_cast<std::uint8_t>(b)) == static_cast<unsigned char>(c)) {
-        c = static_cast<char>(b);
-        break;
-      }
-    }
-  }
-  return other;
-}
-
-TEST(TwoWaySearch, FindsTheFirstPlaceForEveryPatternOfTwoLetters) {
-  // Every pattern of up to 8 letters over {a, b}, with every variant's comparison, in
-  // random texts of both letters in both cases: the factorisation's periodic and
-  // non-periodic cases both.
-  std::mt19937 random(3);
-  std::vector<std::string> patterns;
-  for (std::size_t size = 1; size <= 8; ++size) {
-    for (std::uint32_t bits = 0; bits < (1u << size); ++bits) {
-      std::string pattern(size, 'a');
-      for (std::size_t i = 0; i < size; ++i) {
-        if ((bits >> i) & 1) pattern[i] = 'b';
-      }
-      patterns.push_back(pattern);
-    }
-  }
-  // Longer ones, compared over more than one step of the widest variant.
-  for (int i = 0; i < 300; ++i) {
-    std::string pattern = RandomText(random, 9 + random() % 70, "ab");
-    if (i % 3 == 0) pattern = std::string(pattern.size() - 1, 'a') + "b";
-    patterns.push_back(pattern);
-  }
-  for (const std::string& pattern : patterns) {
-    const std::string folded = FoldCase(pattern);
-    for (const auto set : SupportedSets()) {
-      const TwoWaySearch search(folded, OtherForms(folded), MatchRunFor(set),
-                                CandidateSearchFor(set));
-      for (int round = 0; round < 20; ++round) {
-        std::string text = RandomText(random, random() % 120, round % 2 != 0 ? "abAB" : "aaaaAb");
-        if (round % 4 == 0 && text.size() >= pattern.size()) {
-          text.replace(random() % (text.size() - pattern.size() + 1), pattern.size(), pattern);
-        }
-        const char* found = search.Find(text.data(), text.data() + text.size());
-        ASSERT_EQ(
-            found == nullptr ? std::string::npos : static_cast<std::size_t>(found - text.data()),
-            NaiveFind(text, pattern))
-            << text << " / " << pattern << " " << SetName(set);
       }
     }
   }

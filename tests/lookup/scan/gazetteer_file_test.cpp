@@ -16,7 +16,7 @@
 
 #include "failure/catalogue.hpp"
 #include "failure/failure.hpp"
-#include "lookup/scan/gazetteer_reader.hpp"
+#include "lookup/scan/sequential_reader.hpp"
 
 namespace mirelka::scan {
 namespace {
@@ -120,7 +120,7 @@ TEST_F(GazetteerFileTest, UnreadableFileIsFailure75) {
 TEST_F(GazetteerFileTest, ReadsTheLinesAndClosesOnce) {
   Write("Bonn\r\nK\x94ln\x1a");
   GazetteerFile file;
-  GazetteerReader reader(file, 4);
+  SequentialReader reader(file, 4);
   EXPECT_EQ(reader.ReadLine(), "Bonn");
   EXPECT_EQ(reader.ReadLine(), "K\x94ln");
   EXPECT_TRUE(reader.AtEnd());
@@ -145,7 +145,7 @@ TEST_F(GazetteerFileTest, FileThatCanKeepTheReaderWaitingGoesThroughTheWaiter) {
     pollfd readable{fd, POLLIN, 0};
     ASSERT_EQ(::poll(&readable, 1, 10000), 1);
   });
-  GazetteerReader reader(file);
+  SequentialReader reader(file);
   EXPECT_EQ(reader.ReadLine(), "Bonn");
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ(waits, 2);  // the line, then the end
@@ -153,7 +153,7 @@ TEST_F(GazetteerFileTest, FileThatCanKeepTheReaderWaitingGoesThroughTheWaiter) {
   std::filesystem::remove(kGazetteerName);
   Write("Bonn\r\n");
   GazetteerFile regular([&](int) { ADD_FAILURE() << "a regular file waited"; });
-  GazetteerReader regular_reader(regular);
+  SequentialReader regular_reader(regular);
   EXPECT_EQ(regular_reader.ReadLine(), "Bonn");
 }
 

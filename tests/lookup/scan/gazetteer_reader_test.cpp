@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "failure/failure.hpp"
 #include "failure/system_errors.hpp"
 #include "lookup/scan/parallel_reader.hpp"
+#include "lookup/scan/sequential_reader.hpp"
 #include "tests/support/memory_source.hpp"
+#include "tests/support/reference_reader.hpp"
 
 namespace mirelka::scan {
 namespace {
@@ -71,20 +74,6 @@ const Way kWays[] = {{kGazetteerBlockSize},
                      {7, 300, 64},
                      {128, 64 * 1024, 4096}};
 
-Outcome ReadAll(const std::string& bytes, const Way& way) {
-  MemorySource source(bytes);
-  if (way.window != 0) source.UseWindows(way.window, way.alignment);
-  GazetteerReader reader(source, way.block);
-  Outcome outcome;
-  try {
-    while (!reader.AtEnd()) outcome.lines.emplace_back(reader.ReadLine());
-  } catch (const failure::Failure& failure) {
-    outcome.failure = failure.number;
-    outcome.failure_place = reader.Position();
-  }
-  return outcome;
-}
-
 // How the parallel reader is set up in a test: workers, part size, first overlap, buffers.
 struct Shape {
   unsigned threads;
@@ -102,49 +91,48 @@ std::unique_ptr<ParallelReader> Parallel(MemorySource& source, const Matcher& ma
   return std::make_unique<ParallelReader>(source, source.Size(), matcher, shape.threads, options);
 }
 
-Outcome ReadAllParallel(const std::string& bytes, const Shape& shape) {
-  MemorySource source(bytes, true);
-  const Matcher matcher("");
-  const auto reader = Parallel(source, matcher, shape);
+// Every line through ReadLine, or with `matcher` every match through NextMatch (after
+// which the reader is at its end); the failure met, and the reader's position then.
+template <class Reader>
+Outcome Collect(Reader& reader, const Matcher* matcher) {
   Outcome outcome;
   try {
-    while (!reader->AtEnd()) outcome.lines.emplace_back(reader->ReadLine());
-  } catch (const failure::Failure& failure) {
-    outcome.failure = failure.number;
-    outcome.failure_place = reader->Position();
-  }
-  return outcome;
-}
-
-Outcome MatchAllParallel(const std::string& bytes, const Shape& shape, const std::string& search) {
-  MemorySource source(bytes, true);
-  const Matcher matcher(search);
-  const auto reader = Parallel(source, matcher, shape);
-  Outcome outcome;
-  try {
-    while (const auto line = reader->NextMatch(matcher)) outcome.lines.emplace_back(*line);
-    EXPECT_TRUE(reader->AtEnd());
-  } catch (const failure::Failure& failure) {
-    outcome.failure = failure.number;
-    outcome.failure_place = reader->Position();
-  }
-  return outcome;
-}
-
-Outcome MatchAll(const std::string& bytes, const Way& way, const std::string& search) {
-  MemorySource source(bytes);
-  if (way.window != 0) source.UseWindows(way.window, way.alignment);
-  GazetteerReader reader(source, way.block);
-  const Matcher matcher(search);
-  Outcome outcome;
-  try {
-    while (const auto line = reader.NextMatch(matcher)) outcome.lines.emplace_back(*line);
-    EXPECT_TRUE(reader.AtEnd());
+    if (matcher == nullptr) {
+      while (!reader.AtEnd()) outcome.lines.emplace_back(reader.ReadLine());
+    } else {
+      while (const auto line = reader.NextMatch(*matcher)) outcome.lines.emplace_back(*line);
+      EXPECT_TRUE(reader.AtEnd());
+    }
   } catch (const failure::Failure& failure) {
     outcome.failure = failure.number;
     outcome.failure_place = reader.Position();
   }
   return outcome;
+}
+
+// `bytes` read by the sequential reader the `way` given, or by the parallel one in the
+// `shape` given: every line, or with a search text the lines that hold it. No byte from
+// `fail_from` on can be read; a failure of the sequential reader's first read comes out
+// of its making.
+Outcome ReadAll(const std::string& bytes, const Way& way,
+                const std::optional<std::string>& search = std::nullopt,
+                std::size_t fail_from = std::string::npos) {
+  MemorySource source(bytes);
+  if (fail_from != std::string::npos) source.FailFrom(fail_from);
+  if (way.window != 0) source.UseWindows(way.window, way.alignment);
+  SequentialReader reader(source, way.block);
+  const Matcher matcher(search.value_or(""));
+  return Collect(reader, search ? &matcher : nullptr);
+}
+
+Outcome ReadAll(const std::string& bytes, const Shape& shape,
+                const std::optional<std::string>& search = std::nullopt,
+                std::size_t fail_from = std::string::npos) {
+  MemorySource source(bytes, true);
+  if (fail_from != std::string::npos) source.FailFrom(fail_from);
+  const Matcher matcher(search.value_or(""));
+  const auto reader = Parallel(source, matcher, shape);
+  return Collect(*reader, search ? &matcher : nullptr);
 }
 
 // A file whose CR+LF after the first line is split between the bytes `block - 1` and
@@ -248,9 +236,10 @@ TEST(GazetteerReader, CasesFromRealBytes) {
       EXPECT_EQ(ReadAll(c.bytes, way), c.expected);
       for (const std::string search : {"bonn", "\x01zz", "", "\n\n", "\nk"}) {
         Outcome expected = c.expected;
-        std::erase_if(expected.lines,
-                      [&](const std::string& line) { return !LineMatches(line, search); });
-        EXPECT_EQ(MatchAll(c.bytes, way, search), expected) << "search " << search;
+        std::erase_if(expected.lines, [&](const std::string& line) {
+          return !testing::ReferenceMatches(line, search);
+        });
+        EXPECT_EQ(ReadAll(c.bytes, way, search), expected) << "search " << search;
       }
     }
   }
@@ -267,13 +256,13 @@ TEST(GazetteerReader, ParallelCasesFromRealBytes) {
       if (shape.part < 8 && c.bytes.size() > 20000) continue;
       SCOPED_TRACE(std::string(c.name) + ", part " + std::to_string(shape.part) + ", threads " +
                    std::to_string(shape.threads));
-      EXPECT_EQ(ReadAllParallel(c.bytes, shape), c.expected);
+      EXPECT_EQ(ReadAll(c.bytes, shape), c.expected);
       for (const std::string search : {"bonn", "\x01zz", "", "\n\n", "\nk", "Bonn\r"}) {
         Outcome expected = c.expected;
         std::erase_if(expected.lines, [&](const std::string& line) {
-          return !LineMatches(line, search) || search.find('\r') != std::string::npos;
+          return !testing::ReferenceMatches(line, search) || search.find('\r') != std::string::npos;
         });
-        EXPECT_EQ(MatchAllParallel(c.bytes, shape, search), expected) << "search " << search;
+        EXPECT_EQ(ReadAll(c.bytes, shape, search), expected) << "search " << search;
       }
     }
   }
@@ -282,8 +271,8 @@ TEST(GazetteerReader, ParallelCasesFromRealBytes) {
 TEST(GazetteerReader, SearchTextsNoFileLineHoldsStillCheckEveryLine) {
   for (const std::string search : {"Bonn\r", "\x1a"}) {
     for (const Way& way : {Way{128}, Way{0, 5, 2}}) {
-      EXPECT_EQ(MatchAll("Bonn\r\nBonn\x1a", way, search), Outcome{});
-      EXPECT_EQ(MatchAll("Bonn\r\n" + kTooLong, way, search), (Outcome{{}, 15, 6}));
+      EXPECT_EQ(ReadAll("Bonn\r\nBonn\x1a", way, search), Outcome{});
+      EXPECT_EQ(ReadAll("Bonn\r\n" + kTooLong, way, search), (Outcome{{}, 15, 6}));
     }
   }
 }
@@ -293,7 +282,7 @@ TEST(GazetteerReader, ReadLineAtTheEndIsFailure62) {
                                   "Bonn\x1a"
                                   "Bonn"}) {
     MemorySource source(bytes);
-    GazetteerReader reader(source);
+    SequentialReader reader(source);
     while (!reader.AtEnd()) reader.ReadLine();
     try {
       reader.ReadLine();
@@ -312,7 +301,7 @@ TEST(GazetteerReader, ReadLineAndNextMatchTakeTurns) {
     SCOPED_TRACE(Describe(way));
     MemorySource source(bytes);
     if (way.window != 0) source.UseWindows(way.window, way.alignment);
-    GazetteerReader reader(source, way.block);
+    SequentialReader reader(source, way.block);
     const Matcher matcher("BONN");
     EXPECT_EQ(reader.NextMatch(matcher), "Bonn");
     EXPECT_EQ(reader.ReadLine(), "x");
@@ -327,7 +316,7 @@ TEST(GazetteerReader, ReadLineAndNextMatchTakeTurns) {
 TEST(GazetteerReader, ReadsNoBlockBeyondTheMarkAndCallsTheHookPerFurtherBlock) {
   const std::string bytes = std::string(300, 'a') + "\r\nBonn\x1a" + std::string(1000, 'z');
   MemorySource source(bytes);
-  GazetteerReader reader(source, 128);
+  SequentialReader reader(source, 128);
   int hooks = 0;
   reader.SetBlockHook([&] { ++hooks; });
   while (!reader.AtEnd()) reader.ReadLine();
@@ -358,7 +347,7 @@ class FailingSource : public ByteSource {
 TEST(GazetteerReader, AFailingReadStopsWhereTheNextBlockIsNeeded) {
   {
     FailingSource source("Bonn\r\nKoeln\r\nbo", 72);
-    GazetteerReader reader(source, 128);
+    SequentialReader reader(source, 128);
     EXPECT_EQ(reader.ReadLine(), "Bonn");
     EXPECT_EQ(reader.ReadLine(), "Koeln");
     EXPECT_FALSE(reader.AtEnd());
@@ -367,7 +356,7 @@ TEST(GazetteerReader, AFailingReadStopsWhereTheNextBlockIsNeeded) {
   {
     // A CR as the last byte read: the line is complete only once the next byte is known.
     FailingSource source("Bonn\r", 71);
-    GazetteerReader reader(source, 128);
+    SequentialReader reader(source, 128);
     try {
       reader.ReadLine();
       ADD_FAILURE() << "no failure";
@@ -378,7 +367,7 @@ TEST(GazetteerReader, AFailingReadStopsWhereTheNextBlockIsNeeded) {
   }
   {
     FailingSource source("Bonn\r\nKoeln\r\nbo", 57);
-    GazetteerReader reader(source, 128);
+    SequentialReader reader(source, 128);
     const Matcher matcher("KOELN");
     EXPECT_EQ(reader.NextMatch(matcher), "Koeln");
     EXPECT_THROW(reader.NextMatch(matcher), failure::Failure);
@@ -431,20 +420,12 @@ TEST(GazetteerReader, AFailingReadShowsWhereTheListingReachesIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Outcome matching = c.expected;
-    std::erase_if(matching.lines, [](const std::string& line) { return !LineMatches(line, "o"); });
+    std::erase_if(matching.lines,
+                  [](const std::string& line) { return !testing::ReferenceMatches(line, "o"); });
     for (const Way& way : {Way{128}, Way{7}, Way{0, 7, 4}, Way{0, 4096, 4096}}) {
-      MemorySource lines(c.bytes);
-      lines.FailFrom(c.fail_from);
-      if (way.window != 0) lines.UseWindows(way.window, way.alignment);
       Outcome got;
       try {
-        GazetteerReader reader(lines, way.block);
-        try {
-          while (!reader.AtEnd()) got.lines.emplace_back(reader.ReadLine());
-        } catch (const failure::Failure& failure) {
-          got.failure = failure.number;
-          got.failure_place = reader.Position();
-        }
+        got = ReadAll(c.bytes, way, std::nullopt, c.fail_from);
       } catch (const failure::Failure& failure) {
         got.failure = failure.number;  // the first block already failed
       }
@@ -453,21 +434,8 @@ TEST(GazetteerReader, AFailingReadShowsWhereTheListingReachesIt) {
     for (const Shape& shape : shapes) {
       SCOPED_TRACE("part " + std::to_string(shape.part));
       for (const bool match : {false, true}) {
-        MemorySource source(c.bytes, true);
-        source.FailFrom(c.fail_from);
-        const Matcher matcher(match ? "o" : "");
-        const auto reader = Parallel(source, matcher, shape);
-        Outcome got;
-        try {
-          if (match) {
-            while (const auto line = reader->NextMatch(matcher)) got.lines.emplace_back(*line);
-          } else {
-            while (!reader->AtEnd()) got.lines.emplace_back(reader->ReadLine());
-          }
-        } catch (const failure::Failure& failure) {
-          got.failure = failure.number;
-          got.failure_place = reader->Position();
-        }
+        const Outcome got = ReadAll(
+            c.bytes, shape, match ? std::optional<std::string>("o") : std::nullopt, c.fail_from);
         EXPECT_TRUE(same(got, match ? matching : c.expected)) << got;
       }
     }
@@ -502,11 +470,11 @@ TEST(GazetteerReader, AShrinkingFileGivesTheLinesSoFarAndTheEnd) {
     if (variant.kind == Kind::kWindows) source.UseWindows(variant.window, 64);
     const Matcher matcher("ort");
     std::unique_ptr<ParallelReader> parallel_reader;
-    std::unique_ptr<GazetteerReader> sequential_reader;
+    std::unique_ptr<SequentialReader> sequential_reader;
     if (variant.kind == Kind::kParallel) {
       parallel_reader = Parallel(source, matcher, {3, 100, 16, 2});
     } else {
-      sequential_reader = std::make_unique<GazetteerReader>(source, 128);
+      sequential_reader = std::make_unique<SequentialReader>(source, 128);
     }
     auto next = [&] {
       return parallel_reader ? parallel_reader->NextMatch(matcher)
@@ -568,7 +536,7 @@ TEST(GazetteerReader, WindowsOfAFileCutAnywhereEndWhereItEnds) {
                      std::to_string(before));
         MemorySource source(bytes);
         source.UseWindows(way.window, way.alignment);
-        GazetteerReader reader(source, way.block);
+        SequentialReader reader(source, way.block);
         std::vector<std::string> got;
         while (got.size() < before) got.emplace_back(*reader.NextMatch(matcher));
         const std::uint64_t stood = reader.Position();
@@ -664,30 +632,6 @@ TEST(GazetteerReader, ThreadsOnlyForSourcesReadByPlaceAndWhenAsked) {
     EXPECT_EQ(reader.NextMatch(matcher), "bonn");
     EXPECT_EQ(reader.NextMatch(matcher), std::nullopt);
   }
-}
-
-TEST(ScanOptions, ThreadCountFromTheEnvironment) {
-  const struct {
-    const char* text;
-    std::optional<unsigned> threads;
-  } cases[] = {{"4", 4},
-               {"1", 1},
-               {"12", 12},
-               {"0", std::nullopt},
-               {"", std::nullopt},
-               {"-2", std::nullopt},
-               {"4x", std::nullopt},
-               {" 4", std::nullopt},
-               {"+4", std::nullopt},
-               {nullptr, std::nullopt}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(ParseThreadCount(c.text), c.threads) << (c.text ? c.text : "(unset)");
-  }
-  // Any count asked for is capped, so that memory stays bounded.
-  EXPECT_EQ(ScanThreadsFor(ScanOptions{*ParseThreadCount("99999999999999"), 1, 1, 1}, 1),
-            kMaxScanThreads);
-  // By default, a small file gets no threads.
-  EXPECT_EQ(ScanThreadsFor(ScanOptions{}, 1 << 20), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "lookup/scan/gazetteer_file.hpp"
 #include "lookup/scan/gazetteer_reader.hpp"
 #include "lookup/scan/mapping_fault_guard.hpp"
+#include "lookup/scan/sequential_reader.hpp"
 #include "tests/support/pty_harness.hpp"
 
 namespace mirelka::scan {
@@ -59,7 +60,7 @@ TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
   {
     GazetteerFile file;
     ASSERT_NE(file.Windows(), nullptr);
-    GazetteerReader reader(file);
+    SequentialReader reader(file);
     int hooks = 0;
     reader.SetBlockHook([&] { ++hooks; });
     std::vector<std::string> got;
@@ -87,7 +88,7 @@ TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
   const std::string before = testing::ReadWholeFile(kGazetteerName).substr(0, place);
   dir_.WriteFile(kGazetteerName, before + std::string(kMaxLineLength + 1, 'x'));
   GazetteerFile file;
-  GazetteerReader reader(file);
+  SequentialReader reader(file);
   try {
     while (!reader.AtEnd()) reader.ReadLine();
     ADD_FAILURE() << "no failure";

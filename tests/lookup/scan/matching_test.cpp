@@ -1,12 +1,11 @@
-// Tests of case folding, the substring search and the matcher.
+// Tests of case folding and the matcher.
 #include "lookup/scan/matching.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "failure/catalogue.hpp"
-#include "failure/failure.hpp"
+#include "tests/support/reference_reader.hpp"
 
 namespace mirelka::scan {
 namespace {
@@ -46,46 +45,31 @@ TEST(FoldCase, LeavesItsArgumentAndLength) {
   EXPECT_EQ(text, "m\x81nchen\0x"s);
 }
 
-TEST(FindText, FollowsTheRules) {
+// Find gives the first place of the whole search text, from where it is asked to start.
+TEST(Matcher, FindGivesTheFirstPlace) {
   const struct {
     const char* text;
-    const char* pattern;
-    int start;
-    int result;
+    const char* search;
+    std::size_t from;
+    int place;  // -1: not found
   } cases[] = {
-      {"", "", 1, 0},          // empty text: 0, even for an empty pattern
-      {"", "A", 1, 0},         //
-      {"ABC", "", 1, 1},       // empty pattern: the start
-      {"ABC", "", 3, 3},       //
-      {"ABC", "", 4, 0},       // start past the text
-      {"ABC", "A", 9, 0},      //
-      {"ABCABC", "BC", 1, 2},  //
-      {"ABCABC", "BC", 3, 5},  // from the start on
-      {"ABCABC", "CA", 1, 3},  //
-      {"AAB", "AB", 1, 2},     // a failed compare goes on after the place
-      {"AB", "ABC", 1, 0},     // pattern longer than the text
-      {"XYZAB", "ABC", 1, 0},  // too few bytes left
-      {"abc", "ABC", 1, 0},    // no folding of its own
+      {"ABCABC", "BC", 0, 1},   //
+      {"ABCABC", "BC", 2, 4},   // from the start on
+      {"ABCABC", "CA", 0, 2},   //
+      {"AAB", "AB", 0, 1},      // a failed compare goes on after the place
+      {"AB", "ABC", 0, -1},     // search text longer than the text
+      {"XYZAB", "ABC", 0, -1},  // too few bytes left
+      {"xyzabc", "ABC", 0, 3},  // each byte compared folded
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FindText(c.text, c.pattern, c.start), c.result)
-        << '"' << c.text << "\" \"" << c.pattern << "\" " << c.start;
+    const std::string_view text(c.text);
+    const char* found = Matcher(c.search).Find(text.data() + c.from, text.data() + text.size());
+    EXPECT_EQ(found == nullptr ? -1 : found - text.data(), c.place)
+        << '"' << c.text << "\" \"" << c.search << "\" " << c.from;
   }
 }
 
-TEST(FindText, StartBelowOneIsFailure5) {
-  for (const int start : {0, -1}) {
-    try {
-      FindText("ABC", "A", start);
-      ADD_FAILURE() << "no failure for start " << start;
-    } catch (const failure::Failure& failure) {
-      EXPECT_EQ(failure.number, 5);
-      EXPECT_EQ(failure.position, failure::site::kFindTextStart);
-    }
-  }
-}
-
-TEST(LineMatches, CasesOfThePlaceNames) {
+TEST(Matcher, CasesOfThePlaceNames) {
   const struct {
     std::string line;
     std::string search;
@@ -126,7 +110,6 @@ TEST(LineMatches, CasesOfThePlaceNames) {
       {"a\0b"s, "A\0B"s, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LineMatches(c.line, c.search), c.matches) << c.line << " / " << c.search;
     const Matcher matcher(c.search);
     EXPECT_EQ(matcher.Matches(c.line), c.matches) << c.line << " / " << c.search;
   }
@@ -148,13 +131,13 @@ TEST(Matcher, FindsAtEveryOffsetAcrossTheWideSteps) {
       for (std::size_t at = 0; at + search.size() <= length; ++at) {
         std::string line(length, 'e');
         for (std::size_t i = 0; i < search.size(); ++i) {
-          line[at + i] = search[i] == ' '
-                             ? ' '
-                             : static_cast<char>(FoldByte(static_cast<std::uint8_t>(search[i])));
+          line[at + i] = search[i] == ' ' ? ' ' : FoldCase(search.substr(i, 1))[0];
         }
-        EXPECT_EQ(matcher.Matches(line), LineMatches(line, search)) << search << " " << line;
+        EXPECT_EQ(matcher.Matches(line), testing::ReferenceMatches(line, search))
+            << search << " " << line;
         line[at] = 'x';
-        EXPECT_EQ(matcher.Matches(line), LineMatches(line, search)) << search << " " << line;
+        EXPECT_EQ(matcher.Matches(line), testing::ReferenceMatches(line, search))
+            << search << " " << line;
       }
     }
   }

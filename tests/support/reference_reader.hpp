@@ -1,6 +1,6 @@
 // The gazetteer's line rules read one byte at a time, and the matching rule, as plainly as
-// they are stated, to check the block-wise reader and the fast matcher against. Nothing
-// here comes from the code under test.
+// they are stated, to check the block-wise readers and the fast matcher against (in the
+// fuzz target and the engine's tests). Nothing here comes from the code under test.
 #pragma once
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mirelka::fuzz {
+namespace mirelka::testing {
 
 struct ReferenceLine {
   std::string text;
@@ -109,4 +109,4 @@ inline bool ReferenceMatches(std::string_view line, std::string_view search) {
   return false;
 }
 
-}  // namespace mirelka::fuzz
+}  // namespace mirelka::testing

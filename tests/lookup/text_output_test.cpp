@@ -1,0 +1,91 @@
+// Tests of the plain text output: code page 437 as the locale's text, in large blocks,
+// and a write that fails.
+#include "lookup/text_output.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "console/cp437.hpp"
+#include "failure/catalogue.hpp"
+#include "failure/failure.hpp"
+#include "failure/system_errors.hpp"
+#include "tests/support/captured_output.hpp"
+
+namespace mirelka::lookup {
+namespace {
+
+std::string Decoded(std::string_view cp437, bool utf8) {
+  std::string out(cp437.size() * kLongestGlyph + 1, '\0');
+  out.resize(static_cast<std::size_t>(DecodeInto(out.data(), cp437, utf8) - out.data()));
+  return out;
+}
+
+// Every code is its glyph, control codes too; printable ASCII is itself in both forms.
+TEST(DecodeInto, EveryCodeBecomesItsGlyph) {
+  EXPECT_EQ(Decoded("Bonn 50.7 N", true), "Bonn 50.7 N");
+  EXPECT_EQ(Decoded("Bonn 50.7 N", false), "Bonn 50.7 N");
+  EXPECT_EQ(Decoded("K\x94ln\x01\t\xfe", true), "K\xc3\xb6ln\xe2\x98\xba\xe2\x97\x8b\xe2\x96\xa0");
+  EXPECT_EQ(Decoded("\x7f", true), "\xe2\x8c\x82");  // ⌂
+  for (int code = 0; code < 256; ++code) {
+    const std::string one(1, static_cast<char>(code));
+    std::string utf8;
+    console::AppendUtf8(utf8, console::Cp437Glyph(static_cast<std::uint8_t>(code)));
+    EXPECT_EQ(Decoded(one, true), utf8) << code;
+    EXPECT_EQ(Decoded(one, false),
+              std::string(1, console::AsciiLookAlike(static_cast<std::uint8_t>(code))))
+        << code;
+  }
+}
+
+TEST(TextOutput, LinesAndRawTextGoOutOnlyWhenFlushed) {
+  testing::CapturedOutput out;
+  TextOutput text(out.fd(), true);
+  text.WriteLine("M\x81nchen");
+  text.WriteRaw("raw \xe2\x96\xa0\n");
+  text.WriteLine("");
+  EXPECT_EQ(out.Text(), "");  // buffered
+  text.Flush();
+  EXPECT_EQ(out.Text(), "M\xc3\xbcnchen\nraw \xe2\x96\xa0\n\n");
+}
+
+// Lines far beyond the block go out whole and in order, a longer one than the buffer too.
+TEST(TextOutput, LinesOfAnySizeGoOutWhole) {
+  testing::CapturedOutput out;
+  std::string expected;
+  {
+    TextOutput text(out.fd(), false);
+    for (int i = 0; i < 20000; ++i) {
+      const std::string line = "Ort " + std::to_string(i);
+      text.WriteLine(line);
+      expected += line + "\n";
+    }
+    const std::string huge(200 * 1024, '\xfe');
+    text.WriteLine(huge);
+    expected += std::string(huge.size(), console::AsciiLookAlike(0xfe)) + "\n";
+    text.Flush();
+  }
+  EXPECT_EQ(out.Text(), expected);
+}
+
+TEST(TextOutput, AFailingWriteIsAFailureAndDropsTheRest) {
+  const int unwritable = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(unwritable, 0);
+  TextOutput text(unwritable, true);
+  text.WriteLine("Bonn");
+  try {
+    text.Flush();
+    ADD_FAILURE() << "no failure";
+  } catch (const failure::Failure& failure) {
+    EXPECT_EQ(failure.number, failure::FailureForErrno(EBADF));
+    EXPECT_EQ(failure.position, failure::site::kWritePlainOutput);
+  }
+  EXPECT_NO_THROW(text.Flush());  // nothing left to write
+  ::close(unwritable);
+}
+
+}  // namespace
+}  // namespace mirelka::lookup
