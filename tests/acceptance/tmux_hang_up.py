@@ -151,7 +151,14 @@ class HangUpDuringASilentScan(unittest.TestCase):
 
 if __name__ == "__main__":
     BINARY = os.path.abspath(sys.argv.pop(1))
-    result = unittest.main(exit=False, verbosity=2).result
+    # The servers' sockets in a folder of this run's own, removed at the end: kill-server
+    # leaves the socket behind, and the user's socket folder stays untouched.
+    socket_dir = tempfile.mkdtemp(prefix="mirelka-tmux-")
+    os.environ["TMUX_TMPDIR"] = socket_dir
+    try:
+        result = unittest.main(exit=False, verbosity=2).result
+    finally:
+        shutil.rmtree(socket_dir, ignore_errors=True)
     if not result.wasSuccessful():
         sys.exit(1)
     sys.exit(SKIPPED if result.skipped and not result.testsRun - len(result.skipped) else 0)
