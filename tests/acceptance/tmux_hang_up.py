@@ -69,6 +69,18 @@ class CpuCap:
                 time.sleep(0.05)
 
 
+def pending(pid, number):
+    """Whether signal `number` waits to be delivered to the process."""
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith(("SigPnd:", "ShdPnd:")) and int(line.split()[1], 16) >> (number - 1) & 1:
+                    return True
+    except OSError:
+        pass
+    return False
+
+
 def ended(pid):
     """Gone, or a zombie nobody has reaped yet."""
     try:
@@ -140,11 +152,12 @@ class HangUpDuringASilentScan(unittest.TestCase):
     def test_two_sigterms_end_it(self):
         pid = self.start_scan()
         since = time.monotonic()
-        # Apart by more than the cgroup's period (100 ms): two signals sent while the
-        # program waits for its share of the CPU arrive as one (signals do not queue),
-        # and one break ends the program only at its next output, as Ctrl+\ does.
+        # The second only once the first has been taken: two signals sent while the
+        # program waits for its share of the CPU arrive as one (signals do not queue), and
+        # one break ends the program only at its next output, as Ctrl+\ does.
         os.kill(pid, 15)
-        time.sleep(0.3)
+        while pending(pid, 15) and time.monotonic() - since < DEADLINE:
+            time.sleep(0.005)
         os.kill(pid, 15)
         self.wait_end(pid, since)
 
