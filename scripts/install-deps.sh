@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need; installs only
 # what is missing, so a machine that has them all is left alone. With the argument
-# `build`, only what building the program needs (the toolchain and the ALSA headers).
+# `build`, only what building needs (the toolchain, the ALSA headers and the converter's
+# libraries).
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config      # the toolchain
   libasound2-dev                        # sound output through ALSA
   libutf8proc-dev                       # Unicode for the gazetteer converter
+  libarchive-dev                        # the converter's zip input (GeoNames ships zips)
 )
 if [ "${1:-}" != build ]; then
   packages+=(

@@ -75,9 +75,14 @@ TEST(LineReader, CountsBytesAndReportsWhatCannotBeRead) {
     EXPECT_EQ(std::string(failure.what()),
               "cannot open " + (dir / "missing") + ": No such file or directory");
   }
-  LineReader directory(dir.path(), 10);
-  InputLine line;
-  EXPECT_THROW(directory.Next(line), Failure);
+  // Found when the first bytes are read (to tell a zip), whether opening or reading.
+  EXPECT_THROW(
+      {
+        LineReader directory(dir.path(), 10);
+        InputLine line;
+        directory.Next(line);
+      },
+      Failure);
 }
 
 }  // namespace

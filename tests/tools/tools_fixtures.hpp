@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@ inline const std::string kBonnRow =
     "7.09549\tP\tPPLA3\tDE\t\t07\t053\t05314\t05314000\t330579\t\t64\tEurope/Berlin\t2023-02-06";
 
 struct Place {
+  std::string id = "1";
   std::string name = "Somewhere";
   std::string ascii = "Somewhere";
   std::string alternate = "";
@@ -36,7 +38,7 @@ struct Place {
 
 // A row of 19 columns.
 inline std::string GeonamesLine(const Place& p) {
-  const std::string columns[] = {"1",
+  const std::string columns[] = {p.id,
                                  p.name,
                                  p.ascii,
                                  p.alternate,
@@ -58,6 +60,25 @@ inline std::string GeonamesLine(const Place& p) {
   std::string row = columns[0];
   for (std::size_t i = 1; i < std::size(columns); ++i) row += "\t" + columns[i];
   return row;
+}
+
+// A row of GeoNames' alternate-names table (10 columns).
+struct AlternateName {
+  std::string geonameid;
+  std::string language;
+  std::string name;
+  bool preferred = false;
+  bool short_name = false;
+  bool colloquial = false;
+  bool historic = false;
+};
+
+inline std::string AlternateNameLine(const AlternateName& a) {
+  static int next_id = 1;
+  const auto flag = [](bool set) { return set ? "1" : ""; };
+  return std::to_string(next_id++) + "\t" + a.geonameid + "\t" + a.language + "\t" + a.name + "\t" +
+         flag(a.preferred) + "\t" + flag(a.short_name) + "\t" + flag(a.colloquial) + "\t" +
+         flag(a.historic) + "\t\t";
 }
 
 inline std::string ReadFile(const std::string& path) {
@@ -174,6 +195,32 @@ inline ToolRun WaitTool(pid_t pid, const std::string& err_path) {
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.err = ReadFile(err_path);
+  return run;
+}
+
+// Runs the converter with `input` written into a pipe on its standard input.
+inline ToolRun RunToolOnPipe(const std::vector<std::string>& args, const ToolOptions& options,
+                             const std::string& input) {
+  const std::string err_path = options.cwd + ".stderr";
+  int fds[2];
+  // Close-on-exec, so that the converter holds no write end and sees the end of the input.
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+  const pid_t pid = StartTool(args, options, err_path, fds[0]);
+  ::close(fds[0]);
+  // A converter that stops reading early must not end the test by SIGPIPE.
+  struct sigaction no_pipe {};
+  struct sigaction old {};
+  no_pipe.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &no_pipe, &old);
+  for (std::size_t at = 0; at < input.size();) {
+    const ssize_t n = ::write(fds[1], input.data() + at, input.size() - at);
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+  }
+  ::close(fds[1]);
+  ::sigaction(SIGPIPE, &old, nullptr);
+  ToolRun run = WaitTool(pid, err_path);
+  ::unlink(err_path.c_str());
   return run;
 }
 

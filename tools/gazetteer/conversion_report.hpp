@@ -1,5 +1,5 @@
-// What a conversion tells on standard error: bad lines as they are found, and the
-// summary of counts at the end.
+// What a conversion tells on standard error: bad lines as they are found, the places
+// skipped, and the summary of counts at the end.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,25 @@ class BadLineLog {
 
   explicit BadLineLog(std::FILE* out) : out_(out) {}
   void Report(std::string_view input, std::uint64_t line, std::string_view reason);
+  std::uint64_t count() const { return count_; }
+
+ private:
+  std::FILE* out_;
+  std::uint64_t count_ = 0;
+};
+
+// Names the places that are left out for want of a name that fits a line, the first of
+// them with their input, line number, geonameid and name; the rest are counted, and
+// Finish tells how many more there were.
+class SkippedPlaceLog {
+ public:
+  static constexpr std::uint64_t kShown = 20;
+
+  explicit SkippedPlaceLog(std::FILE* out) : out_(out) {}
+  // `name` is the dump's, in UTF-8: shown as it is, control characters as '?'.
+  void Report(std::string_view input, std::uint64_t line, std::string_view geonameid,
+              std::string_view name, std::string_view reason);
+  void Finish() const;
   std::uint64_t count() const { return count_; }
 
  private:

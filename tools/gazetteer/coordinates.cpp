@@ -30,6 +30,10 @@ std::string FormatLatitude(double degrees) { return FormatAngle(degrees, 2, 'N',
 
 std::string FormatLongitude(double degrees) { return FormatAngle(degrees, 3, 'E', 'W'); }
 
+std::string FormatCoordinates(double latitude, double longitude) {
+  return FormatLatitude(latitude) + ' ' + FormatLongitude(longitude);
+}
+
 void AppendPlaceLine(std::string& out, std::string_view name, std::string_view coordinates) {
   out += name;
   out.append(name.size() < kNameWidth ? kNameWidth - name.size() : 1, ' ');
@@ -38,13 +42,10 @@ void AppendPlaceLine(std::string& out, std::string_view name, std::string_view c
 
 std::optional<std::string> FormatPlaceLine(std::string_view name, double latitude,
                                            double longitude) {
-  if ((name.size() < kNameWidth ? kNameWidth : name.size() + 1) + kCoordinatesBytes >
-      kMaxPlaceLineBytes) {
-    return std::nullopt;
-  }
+  if (name.size() > kMaxNameBytes) return std::nullopt;
   std::string line;
   line.reserve(kMaxPlaceLineBytes);
-  AppendPlaceLine(line, name, FormatLatitude(latitude) + ' ' + FormatLongitude(longitude));
+  AppendPlaceLine(line, name, FormatCoordinates(latitude, longitude));
   return line;
 }
 

@@ -1,4 +1,5 @@
-// The geonames mode: GeoNames rows to gazetteer lines, filtered, de-duplicated and sorted.
+// The geonames mode: GeoNames rows to gazetteer lines, filtered, named in a language where
+// asked, de-duplicated and sorted.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,7 @@ struct RowOutcome {
     kLineTooLong,  // the line would be over 74 bytes
   };
   // What is wrong with a bad row, for the summary.
-  enum class Problem { kNone, kColumns, kUtf8, kCoordinates, kPopulation };
+  enum class Problem { kNone, kColumns, kUtf8, kCoordinates, kPopulation, kGeonameid };
   Kind kind = Kind::kBadRow;
   Problem problem = Problem::kNone;
   std::string line;  // kPlace: the gazetteer line without its line end
@@ -38,27 +39,45 @@ struct RowOutcome {
   bool transliterated = false;  // the name, with close letters for some characters
   bool from_ascii_name = false;
   std::string reason;
+  // A place skipped (kNoName, kLineTooLong), for its report: the dump's geonameid and name.
+  std::string geonameid_text;
+  std::string dump_name;
+  // Where ids are read (names from the alternate-names table): the place's id, and for a
+  // place skipped its coordinates, since a name from the table may still fit.
+  std::uint32_t geonameid = 0;
+  std::string coordinates;
 };
 
 class RowConverter {
  public:
-  explicit RowConverter(GeonamesFilter filter) : filter_(std::move(filter)) {}
+  // `read_ids`: the geonameid column is read (a row without a whole number there is bad).
+  explicit RowConverter(GeonamesFilter filter, bool read_ids = false)
+      : filter_(std::move(filter)), read_ids_(read_ids) {}
   // `row` without its line end.
   RowOutcome Convert(std::string_view row);
 
  private:
   GeonamesFilter filter_;
+  bool read_ids_;
   Cp437Converter cp437_;
+};
+
+// Names in a language from GeoNames' alternate-names table.
+struct LanguageNames {
+  std::string language;         // as GeoNames writes it: de, en, zh-CN
+  std::string alternate_names;  // the table's path, "-" for standard input
+  bool keep_names = false;      // write each place's own name as a line of its own too
 };
 
 struct GeonamesJob {
   GeonamesFilter filter;
   std::vector<std::string> inputs;  // "-" is standard input
   std::string output;
+  std::optional<LanguageNames> names;
 };
 
-// Reads every input, writes the output whole (or not at all) and the summary to `log`.
-// Throws Failure when no file is written.
+// Reads every input (then the alternate-names table, where given), writes the output
+// whole (or not at all) and the report to `log`. Throws Failure when no file is written.
 void RunGeonames(const GeonamesJob& job, std::FILE* log);
 
 }  // namespace mirelka::gazetteer

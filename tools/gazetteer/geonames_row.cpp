@@ -22,7 +22,8 @@ std::optional<GeonamesRow> SplitGeonamesRow(std::string_view row, std::size_t& c
     p = tab + 1;
   }
   if (columns != kGeonamesColumns) return std::nullopt;
-  return GeonamesRow{.name = field[1],
+  return GeonamesRow{.geonameid = field[0],
+                     .name = field[1],
                      .ascii_name = field[2],
                      .latitude = field[4],
                      .longitude = field[5],

@@ -13,6 +13,7 @@ inline constexpr std::size_t kGeonamesColumns = 19;
 
 // The columns this program reads, by position.
 struct GeonamesRow {
+  std::string_view geonameid;
   std::string_view name;
   std::string_view ascii_name;
   std::string_view latitude;

@@ -1,13 +1,7 @@
 // Block-wise reading of an input into lines.
 #include "tools/gazetteer/line_reader.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-
-#include "tools/gazetteer/failure.hpp"
 
 namespace mirelka::gazetteer {
 
@@ -16,23 +10,7 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 }  // namespace
 
 LineReader::LineReader(const std::string& path, std::size_t max_line_bytes)
-    : max_line_(max_line_bytes), buffer_(kBlockBytes + max_line_bytes + 1) {
-  if (path == "-") {
-    name_ = "standard input";
-    fd_ = STDIN_FILENO;
-    return;
-  }
-  name_ = path;
-  do {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) throw Failure(SystemErrorText("cannot open " + path, errno));
-  owns_fd_ = true;
-}
-
-LineReader::~LineReader() {
-  if (owns_fd_) ::close(fd_);
-}
+    : input_(path), max_line_(max_line_bytes), buffer_(kBlockBytes + max_line_bytes + 1) {}
 
 // Moves the unfinished line to the front and reads the next block behind it.
 bool LineReader::Fill() {
@@ -43,17 +21,13 @@ bool LineReader::Fill() {
     end_ -= start_;
     start_ = 0;
   }
-  ssize_t n;
-  do {
-    n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) throw Failure(SystemErrorText("cannot read " + name_, errno));
+  const std::size_t n = input_.Read(buffer_.data() + end_, buffer_.size() - end_);
   if (n == 0) {
     at_end_ = true;
     return false;
   }
-  end_ += static_cast<std::size_t>(n);
-  bytes_read_ += static_cast<std::uint64_t>(n);
+  end_ += n;
+  bytes_read_ += n;
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/gazetteer/input_stream.hpp"
+
 namespace mirelka::gazetteer {
 
 struct InputLine {
@@ -20,25 +22,23 @@ struct InputLine {
 // time, so a line over the limit costs no memory, whatever its length.
 class LineReader {
  public:
-  // Opens `path`, "-" being standard input. Throws Failure when it cannot be opened.
+  // Opens `path`, "-" being standard input, a zip being read from inside (InputStream).
+  // Throws Failure when it cannot be opened.
   LineReader(const std::string& path, std::size_t max_line_bytes);
-  ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
   // The next line; false at the end of the input. Throws Failure on a read error.
   bool Next(InputLine& line);
   std::uint64_t bytes_read() const { return bytes_read_; }
-  // The name in reports: the path, or "standard input".
-  const std::string& name() const { return name_; }
+  // The name in reports: the path, or "standard input"; a zip's with its member.
+  const std::string& name() const { return input_.name(); }
 
  private:
   bool Fill();
   void Emit(std::size_t stop, InputLine& line);
 
-  std::string name_;
-  int fd_ = -1;
-  bool owns_fd_ = false;
+  InputStream input_;
   std::size_t max_line_;
   std::vector<char> buffer_;
   std::size_t start_ = 0;  // first byte of the current line
