@@ -4,13 +4,15 @@
 // the geonames mode is at most 74 bytes. The input is split into lines at LF; each line is
 // taken as a whole row, and its tab-separated pieces also fill the name, asciiname,
 // latitude and longitude of a row that is otherwise well-formed, so that the names reach
-// the transliteration and the coordinates their formatting.
+// the transliteration and the coordinates their formatting. Each line is also taken as a
+// row of the alternate-names table, whose name goes through the same conversion.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "tools/gazetteer/alternate_name_row.hpp"
 #include "tools/gazetteer/coordinates.hpp"
 #include "tools/gazetteer/geonames_conversion.hpp"
 #include "tools/gazetteer/transliteration.hpp"
@@ -18,11 +20,12 @@
 namespace {
 
 using mirelka::gazetteer::Cp437Converter;
-using mirelka::gazetteer::Cp437Text;
+using mirelka::gazetteer::FormatPlaceLine;
 using mirelka::gazetteer::GeonamesFilter;
 using mirelka::gazetteer::kMaxPlaceLineBytes;
 using mirelka::gazetteer::RowConverter;
 using mirelka::gazetteer::RowOutcome;
+using mirelka::gazetteer::SplitAlternateNameRow;
 
 [[noreturn]] void Finding(const char* what, std::string_view input, std::string_view written) {
   std::fprintf(stderr, "finding: %s (input of %zu bytes, %zu written)\n", what, input.size(),
@@ -92,6 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (const auto name = cp437.PlaceName(line)) {
       CheckWritable(name->bytes, line, "a control byte in a place name");
+    }
+    // A name from the alternate-names table, placed in a line as the geonames mode does.
+    std::string reason;
+    if (const auto alternate = SplitAlternateNameRow(line, reason)) {
+      if (const auto name = cp437.PlaceName(alternate->name)) {
+        if (const auto placed = FormatPlaceLine(name->bytes, -89.99, -179.99)) {
+          if (placed->size() > kMaxPlaceLineBytes) {
+            Finding("a line of a table's name over 74 bytes", line, *placed);
+          }
+          CheckWritable(*placed, line, "a control byte in a line of a table's name");
+        }
+      }
     }
     if (const auto text = cp437.FreeText(line)) {
       CheckWritable(text->bytes, line, "a control byte in a line of text");
