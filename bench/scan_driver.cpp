@@ -12,7 +12,8 @@
 int main(int argc, char** argv) {
   using namespace mirelka;
   try {
-    const scan::Matcher matcher(lookup::CommandLineText(argc, argv));
+    const scan::Matcher matcher(
+        lookup::CommandLineText(argc, argv, charset::LocaleCodeSet::FromEnvironment()));
     scan::GazetteerFile file;
     scan::GazetteerReader reader(file, matcher, scan::ScanOptionsFromEnvironment());
     long long matches = 0;

@@ -81,6 +81,8 @@ void Console::WaitForRoom() {
 }
 
 void Console::TakeNews(InputNews news) {
+  // The oldest keys are kept: they were typed first.
+  if (keys_.size() > kMaxTypedAhead) keys_.resize(kMaxTypedAhead);
   if (news.break_key) break_pending_ = true;
   if (news.input_ended) input_ended_ = true;
   if (news.hang_up) hung_up_ = true;

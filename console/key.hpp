@@ -1,6 +1,7 @@
 // One key press as the PC keyboard reports it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace mirelka::console {
@@ -10,6 +11,14 @@ struct Key {
   std::uint8_t scan = 0;  // PC scan code; 0 where the terminal gives none
   bool operator==(const Key&) const = default;
 };
+
+// The most keys typed ahead that are kept (8 KiB): a flood of keys beyond them, typed or
+// pasted while the program is busy, is read and dropped, so it cannot take memory.
+inline constexpr std::size_t kMaxTypedAhead = 4096;
+
+// A character was typed that code page 437 has neither as itself nor as a close letter:
+// code 0 with scan code 0, which no key of the PC sends. It is no character to take.
+inline constexpr Key kUnshownCharacter{0, 0};
 
 // PC scan codes of the keys that have no character.
 namespace scan_code {

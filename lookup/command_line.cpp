@@ -2,9 +2,10 @@
 #include "lookup/command_line.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
-#include "console/cp437.hpp"
+#include "charset/transliteration.hpp"
 #include "failure/catalogue.hpp"
 #include "failure/failure.hpp"
 #include "format/gazetteer_format.hpp"
@@ -13,29 +14,27 @@ namespace mirelka::lookup {
 
 namespace {
 
-// The argument in code page 437 when it is valid UTF-8 made only of characters the code
-// page has; otherwise its bytes as they are.
-std::string ArgumentBytes(std::string_view argument) {
-  std::string converted;
-  std::string_view rest = argument;
-  while (!rest.empty()) {
-    const auto decoded = console::DecodeUtf8(rest);
-    if (!decoded) return std::string(argument);
-    const auto code = console::Cp437FromUnicode(decoded->ch);
-    if (!code) return std::string(argument);
-    converted.push_back(static_cast<char>(*code));
-    rest.remove_prefix(decoded->length);
-  }
-  return converted;
+// The argument read in the locale's code set and turned into code page 437 with the
+// gazetteer converter's close letters: close letters for what the code page lacks ("Łódź" is
+// "Lódz", as the converter stored it), '?' where there is none. An argument that the code
+// set does not read is taken byte for byte.
+std::string ArgumentBytes(std::string_view argument, const charset::LocaleCodeSet& code_set) {
+  const std::optional<std::string> utf8 = code_set.ToUtf8(argument);
+  if (!utf8) return std::string(argument);
+  charset::Cp437Converter converter;
+  const std::optional<charset::Cp437Text> converted = converter.SearchText(*utf8);
+  if (!converted) return std::string(argument);
+  return converted->bytes;
 }
 
 }  // namespace
 
-std::string CommandLineText(int argc, const char* const* argv) {
+std::string CommandLineText(int argc, const char* const* argv,
+                            const charset::LocaleCodeSet& code_set) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail.push_back(' ');
-    tail += ArgumentBytes(argv[i]);
+    tail += ArgumentBytes(argv[i], code_set);
   }
   // Only leading blanks go; a leading tab stays.
   tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));

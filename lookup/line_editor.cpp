@@ -19,6 +19,10 @@ using console::control::kTab;
 constexpr std::uint8_t kEscape = console::control::kEsc;
 constexpr char kQuote = '"';
 constexpr char kComma = ',';
+// A character that cannot be typed here (no letter of the code page stands for it): a
+// short low tone, and nothing is taken.
+constexpr int kRefusedToneHz = 400;
+constexpr double kRefusedToneTicks = 1;
 
 bool ErasesOne(const console::Key& key) {
   return key.code == kBackspace || (key.code == 0 && key.scan == console::scan_code::kLeft);
@@ -54,7 +58,9 @@ std::string EditLine(console::Console& console) {
   for (;;) {
     const console::Key key = console.WaitKey();
     if (key.code == kEnter) break;
-    if (ErasesOne(key)) {
+    if (key == console::kUnshownCharacter) {
+      console.PlayTone(kRefusedToneHz, kRefusedToneTicks);
+    } else if (ErasesOne(key)) {
       if (!line.empty()) {
         line.pop_back();
         EraseOne(screen);

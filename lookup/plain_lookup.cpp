@@ -21,7 +21,7 @@ namespace mirelka::lookup {
 namespace {
 
 constexpr std::string_view kNoSearchText =
-    "mirelka: no search text: without a terminal there is no prompt to ask for one\n"
+    "mirelka: no search text: without a terminal (or on TERM=dumb) there is no prompt to ask\n"
     "usage: mirelka TEXT...   (mirelka --help tells more)\n";
 
 // Every matching line, in file order. There is no count to show here, so the screen's
@@ -40,11 +40,11 @@ void ListMatches(const std::string& search_text, const scan::GazetteerOpener& op
 }  // namespace
 
 int RunPlainLookup(int argc, const char* const* argv, const scan::GazetteerOpener& open_gazetteer,
-                   const PlainStreams& streams) {
-  TextOutput out(streams.output, streams.utf8);
+                   const PlainStreams& streams, const charset::LocaleCodeSet& code_set) {
+  TextOutput out(streams.output, code_set.Glyphs());
   try {
     try {
-      const std::string search_text = scan::FoldCase(CommandLineText(argc, argv));
+      const std::string search_text = scan::FoldCase(CommandLineText(argc, argv, code_set));
       if (search_text.empty()) {
         console::WriteAll(streams.error, kNoSearchText);
         return kUsageStatus;

@@ -33,38 +33,41 @@ void WriteFailureReport(console::Console& console, const failure::Failure& failu
 }
 
 // The lookup from its first step; every way out of it unwinds to RunProgram.
-[[noreturn]] void RunFromStart(console::Console& console, int argc, const char* const* argv) {
+[[noreturn]] void RunFromStart(console::Console& console, int argc, const char* const* argv,
+                               const charset::LocaleCodeSet& code_set) {
   // All program variables start empty; a break pressed during start-up ends the program
   // here.
   console.BreakTest();
-  RunLookup(console, CommandLineText(argc, argv),
+  RunLookup(console, CommandLineText(argc, argv, code_set),
             scan::RealGazetteer([&console](int fd) { console.WaitReadable(fd); }));
 }
 
 }  // namespace
 
-int RunProgram(console::Console& console, int argc, const char* const* argv) {
+RunOutcome RunProgram(console::Console& console, int argc, const char* const* argv,
+                      const charset::LocaleCodeSet& code_set) {
   // The settings chose coprocessor and adapter handling; nothing here has either.
   [[maybe_unused]] const EnvironmentSettings settings = ReadEnvironmentSettings();
 
-  int status = 0;
+  RunOutcome outcome;
   bool on_break = false;
   try {
     try {
-      RunFromStart(console, argc, argv);
+      RunFromStart(console, argc, argv, code_set);
     } catch (const std::bad_alloc&) {
       failure::RaiseFailure(failure::kMemory, failure::site::kOutOfMemory);
     }
   } catch (const failure::Failure& failure) {
     WriteFailureReport(console, failure);
-    status = failure.number;
+    outcome.status = failure.number;
+    outcome.failure_line = FailureLine(failure);
   } catch (const console::ProgramEnd& end) {
     on_break = end.on_break;
   }
   // The end: queued tones finish before the terminal is given back, unless a break ended
   // the run or comes meanwhile.
   console.DrainTones(on_break);
-  return status;
+  return outcome;
 }
 
 }  // namespace mirelka::lookup

@@ -45,6 +45,12 @@ inline constexpr std::string_view kSummaryTail = " ZUORDNUNG(EN) \xfe SUCHE BEEN
 // The search window's label; "ORT:" stands in columns 18 to 21 of it.
 inline constexpr std::string_view kSearchLabel = "        ORT: ";
 
+// Shown by the terminal in place of the screen while its window is too small, in
+// printable ASCII: "{needed}" is the smallest size that serves, "{size}" the window's.
+inline constexpr std::string_view kSmallWindowText =
+    "mirelka braucht ein Fenster von mindestens {needed} Zeichen (jetzt {size}). "
+    "Strg+\\ beendet das Programm.";
+
 // The failure report: "Error 53 at pgm-ctr: 4609" (the number's text brings its blank).
 inline constexpr std::string_view kReportHead = "Error";
 inline constexpr std::string_view kReportPosition = " at pgm-ctr: ";

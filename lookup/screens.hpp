@@ -6,9 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.hpp"
 #include "console/console.hpp"
 
 namespace mirelka::lookup {
+
+// The screens' ground: red on light grey. Without colour it is the terminal's plain text.
+inline constexpr std::uint8_t kGroundAttribute =
+    console::ColoursToAttribute(console::colour::kRed, console::colour::kLightGrey);
 
 // " MIRELKA" and blanks: exactly 80 characters, white on red.
 extern const std::string kTitleBar;

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "console/cp437.hpp"
 #include "console/write_all.hpp"
 #include "failure/catalogue.hpp"
 #include "failure/failure.hpp"
@@ -17,39 +16,9 @@ namespace {
 // Lines are gathered up to this size before one write.
 constexpr std::size_t kBlockSize = 64 * 1024;
 
-struct Glyph {
-  std::array<char, 4> bytes{};
-  std::size_t length = 0;
-};
-
-using GlyphTable = std::array<Glyph, 256>;
-
-GlyphTable MakeTable(bool utf8) {
-  GlyphTable table{};
-  for (std::size_t code = 0; code < table.size(); ++code) {
-    std::string text;
-    const auto byte = static_cast<std::uint8_t>(code);
-    if (utf8) {
-      console::AppendUtf8(text, console::Cp437Glyph(byte));
-    } else {
-      text.push_back(console::AsciiLookAlike(byte));
-    }
-    table[code].length = text.size();
-    for (std::size_t i = 0; i < text.size(); ++i) table[code].bytes[i] = text[i];
-  }
-  return table;
-}
-
-const GlyphTable& TableFor(bool utf8) {
-  static const GlyphTable utf8_table = MakeTable(true);
-  static const GlyphTable ascii_table = MakeTable(false);
-  return utf8 ? utf8_table : ascii_table;
-}
-
 }  // namespace
 
-char* DecodeInto(char* out, std::string_view cp437, bool utf8) {
-  const GlyphTable& table = TableFor(utf8);
+char* DecodeInto(char* out, std::string_view cp437, const charset::GlyphTable& table) {
   for (const char c : cp437) {
     const auto code = static_cast<unsigned char>(c);
     // Printable ASCII is itself in both forms: the common case goes straight through.
@@ -57,7 +26,7 @@ char* DecodeInto(char* out, std::string_view cp437, bool utf8) {
       *out++ = c;
     } else {
       // Always the table's four bytes (hence the one spare), then on by the glyph's length.
-      const Glyph& glyph = table[code];
+      const charset::Glyph& glyph = table[code];
       std::memcpy(out, glyph.bytes.data(), glyph.bytes.size());
       out += glyph.length;
     }
@@ -65,7 +34,8 @@ char* DecodeInto(char* out, std::string_view cp437, bool utf8) {
   return out;
 }
 
-TextOutput::TextOutput(int fd, bool utf8) : fd_(fd), utf8_(utf8), buffer_(kBlockSize, '\0') {}
+TextOutput::TextOutput(int fd, const charset::GlyphTable& glyphs)
+    : fd_(fd), glyphs_(glyphs), buffer_(kBlockSize, '\0') {}
 
 char* TextOutput::Room(std::size_t size) {
   if (buffer_.size() - used_ < size) {
@@ -77,7 +47,7 @@ char* TextOutput::Room(std::size_t size) {
 
 void TextOutput::WriteLine(std::string_view cp437) {
   char* start = Room(cp437.size() * kLongestGlyph + 2);
-  char* end = DecodeInto(start, cp437, utf8_);
+  char* end = DecodeInto(start, cp437, glyphs_);
   *end++ = '\n';
   used_ += static_cast<std::size_t>(end - start);
 }

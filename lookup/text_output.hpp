@@ -1,10 +1,13 @@
-// Code page 437 text written out as the locale's text (UTF-8 glyphs, or printable ASCII
-// look-alikes without UTF-8): buffered, never a raw control byte, write errors failures.
+// Code page 437 text written out as the locale's text (UTF-8 glyphs, or the code set's own
+// letters and printable ASCII look-alikes): buffered, never a raw control byte, write
+// errors failures.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "charset/locale_code_set.hpp"
 
 namespace mirelka::lookup {
 
@@ -13,12 +16,13 @@ inline constexpr std::size_t kLongestGlyph = 3;
 
 // Writes `cp437` as text at `out`, which has room for kLongestGlyph bytes per code and one
 // more: every code as its glyph (control codes too: 0x01 is a smiley, 0x09 a circle), in
-// UTF-8 or as its ASCII look-alike. Returns the end of what was written.
-char* DecodeInto(char* out, std::string_view cp437, bool utf8);
+// the locale's form from `table`. Returns the end of what was written.
+char* DecodeInto(char* out, std::string_view cp437, const charset::GlyphTable& table);
 
 class TextOutput {
  public:
-  TextOutput(int fd, bool utf8);
+  // `glyphs` must outlive the output.
+  TextOutput(int fd, const charset::GlyphTable& glyphs);
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
 
@@ -35,7 +39,7 @@ class TextOutput {
   char* Room(std::size_t size);
 
   int fd_;
-  bool utf8_;
+  const charset::GlyphTable& glyphs_;
   std::string buffer_;    // allocated once at its full size: never filled or cleared
   std::size_t used_ = 0;  // the bytes of buffer_ still to write
 };

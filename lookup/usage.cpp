@@ -19,10 +19,12 @@ constexpr std::string_view kHelp[] = {
     "usage: mirelka [TEXT...]",
     "",
     "Lists every line of the gazetteer {name} in the current directory that holds TEXT;",
-    "small and capital letters, umlauts included, count as equal. On a terminal the lines",
-    "are shown on an 80x25 colour screen in pages of 19, with tones, and the number found",
-    "is reported; without TEXT the program asks for it (\"ORT:\"). When standard output is",
-    "not a terminal, each matching line is written as a plain line of text instead.",
+    "small and capital letters, umlauts included, count as equal; letters code page 437",
+    "lacks count as the close letters the gazetteer converter writes for them. On a",
+    "terminal the lines are shown on an 80x25 colour screen (on 24 rows without its title",
+    "bar) in pages of 19, with tones, and the number found is reported; without TEXT the",
+    "program asks for it (\"ORT:\"). When standard output is not a terminal, or TERM is",
+    "dumb, each matching line is written as a plain line of text instead.",
     "",
     "Keys:",
     "  any key         goes on at \"\xfe TASTE \xfe\" and ends the program after the summary",
@@ -32,9 +34,11 @@ constexpr std::string_view kHelp[] = {
     "",
     "Environment:",
     "  MIRELKA_COLOURS  exact, 256, 16 or none: how the screen's colours are sent",
-    "  NO_COLOR         (not empty) no colours; so does TERM=dumb",
+    "  NO_COLOR         (not empty) no colours",
+    "  TERM, COLORTERM  dumb: plain lines, as for a pipe; otherwise they and the",
+    "                   terminal's own answers choose the colours",
     "  MIRELKA_THREADS  number of threads scanning {name} (1: one, in order)",
-    "  LC_ALL, LC_CTYPE, LANG  UTF-8 or not: glyphs or ASCII look-alikes",
+    "  LC_ALL, LC_CTYPE, LANG  the code set of arguments, keys and text (UTF-8, Latin-1)",
     "",
     "Exit status: 0 at the end; after a failure report (\"Error 53 at pgm-ctr: 4609\") the",
     "failure number: 15 a text over {max} bytes, 53 no {name} here, 75 {name} not",
@@ -53,8 +57,8 @@ std::optional<Information> RequestedInformation(int argc, const char* const* arg
 }
 
 int ShowInformation(Information information, std::string_view version, int fd, int error_fd,
-                    bool utf8) {
-  TextOutput out(fd, utf8);
+                    const charset::GlyphTable& glyphs) {
+  TextOutput out(fd, glyphs);
   try {
     if (information == Information::kHelp) {
       for (const std::string_view line : kHelp) out.WriteLine(format::WithFormatFacts(line));

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "charset/locale_code_set.hpp"
+
 namespace mirelka::lookup {
 
 enum class Information { kHelp, kVersion };
@@ -16,6 +18,6 @@ std::optional<Information> RequestedInformation(int argc, const char* const* arg
 // Writes the usage or "mirelka VERSION" to `fd`; returns the exit status (0, or the
 // failure number of a failing write, reported on `error_fd`).
 int ShowInformation(Information information, std::string_view version, int fd, int error_fd,
-                    bool utf8);
+                    const charset::GlyphTable& glyphs);
 
 }  // namespace mirelka::lookup

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config      # the toolchain
   libasound2-dev                        # sound output through ALSA
-  libutf8proc-dev                       # Unicode for the gazetteer converter
+  libutf8proc-dev                       # Unicode: close letters for names and search texts
   libarchive-dev                        # the converter's zip input (GeoNames ships zips)
 )
 if [ "${1:-}" != build ]; then
@@ -18,6 +18,7 @@ if [ "${1:-}" != build ]; then
     clang libclang-rt-14-dev              # sanitizer build and the fuzz target
     clang-format                          # one code style
     tmux python3                          # end-to-end tests in a real terminal
+    xterm xvfb x11-apps xfonts-base       # a real xterm's colours, on a screenshot (xwd)
     ripgrep                               # benchmark peer
     groff-base man-db                     # the manual page's check
   )

@@ -15,13 +15,13 @@ std::string_view Variable(const char* name) {
 
 }  // namespace
 
-ColourMode ColourModeFromEnvironment() {
-  return ChooseColourMode(ColourEnvironment{
+ColourEnvironment ReadColourEnvironment() {
+  return ColourEnvironment{
       .mirelka_colours = Variable("MIRELKA_COLOURS"),
       .no_color = Variable("NO_COLOR"),
       .term = Variable("TERM"),
       .colorterm = Variable("COLORTERM"),
-  });
+  };
 }
 
 }  // namespace mirelka::terminal

@@ -6,6 +6,6 @@
 namespace mirelka::terminal {
 
 // Reads MIRELKA_COLOURS, NO_COLOR, TERM and COLORTERM; called once, at start-up.
-ColourMode ColourModeFromEnvironment();
+ColourEnvironment ReadColourEnvironment();
 
 }  // namespace mirelka::terminal

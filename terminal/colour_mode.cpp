@@ -16,11 +16,22 @@ ColourMode ChooseColourMode(const ColourEnvironment& environment) {
   if (const auto forced = ParseColourMode(environment.mirelka_colours)) return *forced;
   // A user's wish for no colour outweighs what the terminal says it can do.
   if (!environment.no_color.empty() || environment.term == "dumb") return ColourMode::kNone;
-  if (environment.colorterm == "truecolor" || environment.colorterm == "24bit") {
+  if (environment.colorterm == "truecolor" || environment.colorterm == "24bit" ||
+      environment.term.ends_with("-direct")) {
     return ColourMode::kExact;
   }
   if (environment.term.find("256color") != std::string_view::npos) return ColourMode::k256;
   return ColourMode::k16;
+}
+
+}  // namespace mirelka::terminal
+
+namespace mirelka::terminal {
+
+bool ColourModeSettled(const ColourEnvironment& environment) {
+  if (ParseColourMode(environment.mirelka_colours)) return true;
+  const ColourMode mode = ChooseColourMode(environment);
+  return mode == ColourMode::kExact || mode == ColourMode::kNone;
 }
 
 }  // namespace mirelka::terminal

@@ -26,8 +26,11 @@ struct ColourEnvironment {
 std::optional<ColourMode> ParseColourMode(std::string_view text);
 
 // MIRELKA_COLOURS forces a mode when it names one (anything else in it is ignored). Then
-// a non-empty NO_COLOR or TERM=dumb gives none, COLORTERM truecolor or 24bit exact, a TERM
-// containing "256color" 256, and anything else 16.
+// a non-empty NO_COLOR or TERM=dumb gives none, COLORTERM truecolor or 24bit or a TERM
+// ending in "-direct" exact, a TERM containing "256color" 256, and anything else 16.
 ColourMode ChooseColourMode(const ColourEnvironment& environment);
+// Whether the environment's choice is final: forced, none, or exact already. Otherwise a
+// terminal that answers that it shows 24-bit colour gets the exact mode.
+bool ColourModeSettled(const ColourEnvironment& environment);
 
 }  // namespace mirelka::terminal

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "charset/transliteration.hpp"
 #include "console/control_codes.hpp"
 #include "console/cp437.hpp"
 
@@ -283,7 +284,13 @@ std::optional<console::Key> DecodeSs3(std::string_view middle, char final, int a
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(bool utf8) : utf8_(utf8) {}
+KeyDecoder::KeyDecoder(const charset::LocaleCodeSet& code_set) : utf8_(code_set.Utf8()) {
+  for (unsigned byte = 0x80; byte < 0x100; ++byte) {
+    high_bytes_[byte - 0x80] = code_set.ByteCharacter(static_cast<std::uint8_t>(byte)).value_or(0);
+  }
+}
+
+KeyDecoder::KeyDecoder(bool utf8) : KeyDecoder(charset::LocaleCodeSet(utf8 ? "UTF-8" : "")) {}
 
 console::InputNews KeyDecoder::Feed(std::string_view bytes, std::deque<console::Key>& keys) {
   Output out{keys, {}};
@@ -362,21 +369,37 @@ void KeyDecoder::Ground(std::uint8_t b, Output& out) {
     state_ = State::kUtf8;
     held_ = lead;
   } else if (!utf8_) {
-    Character(b, out);  // no UTF-8 could begin with it: a Latin-1 byte of the locale
+    LocaleByte(b, out);  // no UTF-8 could begin with it: a byte of the locale's code set
   }
   // With a UTF-8 locale a byte that cannot begin a character is dropped.
 }
 
+// A character from 0x80 up: the code page's own, or the close letters the gazetteer
+// converter writes for it (œ is o and e), or, where it has none, the mark that nothing
+// could be typed.
 void KeyDecoder::Character(char32_t ch, Output& out) const {
-  // Characters code page 437 lacks cannot be typed into this console.
-  if (const auto code = console::Cp437FromUnicode(ch)) out.keys.push_back(console::Key{*code, 0});
+  std::string cp437;
+  if (!charset::AppendCp437Form(ch, cp437)) {
+    out.keys.push_back(console::kUnshownCharacter);
+    return;
+  }
+  for (const char c : cp437) {
+    const auto code = static_cast<std::uint8_t>(c);
+    out.keys.push_back(code < 0x80 ? Ascii(code) : console::Key{code, 0});
+  }
+}
+
+void KeyDecoder::LocaleByte(std::uint8_t b, Output& out) const {
+  // A byte that is no character of the code set (a C1 control) is dropped.
+  const char32_t ch = high_bytes_[b - 0x80];
+  if (ch != 0) Character(ch, out);
 }
 
 // Bytes that began a UTF-8 character which never came whole: in a locale that is not
-// UTF-8 they are its own characters, taken as Latin-1; in a UTF-8 locale they are noise.
+// UTF-8 they are its own characters, in its code set; in a UTF-8 locale they are noise.
 void KeyDecoder::Unfinished(std::string_view bytes, Output& out) const {
   if (utf8_) return;
-  for (const char c : bytes) Character(static_cast<std::uint8_t>(c), out);
+  for (const char c : bytes) LocaleByte(static_cast<std::uint8_t>(c), out);
 }
 
 // UTF-8 is decoded in every locale: terminals speak it whatever the locale says.

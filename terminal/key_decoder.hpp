@@ -1,16 +1,19 @@
 // Turns the bytes a terminal sends into PC key presses (character code, scan code):
-// printable ASCII and control codes as themselves, UTF-8 characters that code page 437
-// has as their CP437 code, cursor and function keys in their xterm, VT220, rxvt and Linux
-// console encodings as code 0 with the PC scan code (modified keys with the PC's own
-// codes: Ctrl+Left is 0x73, not Left's 0x4B), Alt with a letter as code 0. Pure: the
-// caller reads the bytes and runs the Esc timeout.
+// printable ASCII and control codes as themselves, other characters (UTF-8, or a byte of
+// the locale's code set) as their CP437 code or the close letter the gazetteer converter
+// gives them (Ł as L; one the code page has no letter for as console::kUnshownCharacter), cursor
+// and function keys in their xterm, VT220, rxvt and Linux console encodings as code 0 with the PC
+// scan code (modified keys with the PC's own codes: Ctrl+Left is 0x73, not Left's 0x4B), Alt with a
+// letter as code 0. Pure: the caller reads the bytes and runs the Esc timeout.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
 
+#include "charset/locale_code_set.hpp"
 #include "console/console_device.hpp"
 #include "console/key.hpp"
 
@@ -21,8 +24,10 @@ inline constexpr int kEscapeTimeoutMs = 25;
 
 class KeyDecoder {
  public:
-  // Well-formed UTF-8 is decoded in any locale. `utf8`: the locale is UTF-8, so other
-  // bytes above 0x7F are dropped; otherwise each of them is one Latin-1 character.
+  // Well-formed UTF-8 is decoded in any locale. In a UTF-8 locale other bytes above 0x7F
+  // are dropped; otherwise each of them is one character of the code set.
+  explicit KeyDecoder(const charset::LocaleCodeSet& code_set);
+  // `utf8`: a UTF-8 locale; otherwise one whose other bytes are Latin-1.
   explicit KeyDecoder(bool utf8);
 
   // Decodes `bytes` (a sequence may be split across calls), appending keys in order. The
@@ -60,10 +65,12 @@ class KeyDecoder {
   void InSequence(std::uint8_t b, Output& out);
   void LinuxFunction(std::uint8_t b, Output& out);
   void Character(char32_t ch, Output& out) const;
+  void LocaleByte(std::uint8_t b, Output& out) const;
   void Unfinished(std::string_view bytes, Output& out) const;
   void Reset();
 
   bool utf8_;
+  std::array<char32_t, 128> high_bytes_{};  // the code set's characters of 0x80 up, 0: none
   State state_ = State::kGround;
   // kUtf8: the character's bytes so far; kCsi and kSs3: the parameter and intermediate
   // bytes after the introducer.

@@ -97,7 +97,7 @@ void PosixTerminal::ReadInput() {
   }
   const std::string_view bytes(buffer, count);
   console::InputNews news;
-  if (replies_.PositionSeen() && !replies_.Holding()) {
+  if (replies_.Done() && !replies_.Holding()) {
     news = decoder_.Feed(bytes, typed_);
   } else {
     std::string passed;
@@ -105,6 +105,7 @@ void PosixTerminal::ReadInput() {
     news = decoder_.Feed(passed, typed_);
   }
   NoteBreaks(news);
+  BoundTyped();
 }
 
 void PosixTerminal::FlushHeld() {
@@ -112,6 +113,11 @@ void PosixTerminal::FlushHeld() {
   replies_.Release(passed);
   NoteBreaks(decoder_.Feed(passed, typed_));
   NoteBreaks(decoder_.Flush(typed_));
+  BoundTyped();
+}
+
+void PosixTerminal::BoundTyped() {
+  if (typed_.size() > console::kMaxTypedAhead) typed_.resize(console::kMaxTypedAhead);
 }
 
 console::InputNews PosixTerminal::Hand(std::deque<console::Key>& keys) {

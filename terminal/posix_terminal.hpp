@@ -29,13 +29,17 @@ struct WindowSize {
   int rows = console::kRows;
   bool operator==(const WindowSize&) const = default;
   bool Fits() const { return columns >= console::kColumns && rows >= console::kRows; }
+  // A terminal of 24 rows (the common default) shows the screen without its first row.
+  bool FitsWithoutFirstRow() const {
+    return columns >= console::kColumns && rows >= console::kRows - 1;
+  }
 };
 
 class PosixTerminal final : public Terminal {
  public:
   using Clock = std::chrono::steady_clock;
 
-  PosixTerminal();
+  PosixTerminal(const Presentation& presentation, const charset::LocaleCodeSet& code_set);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -63,13 +67,16 @@ class PosixTerminal final : public Terminal {
   void ArmRestore();
   // Arms it again when what the end writes has changed since (after the first paint).
   void RearmIfEndChanged();
-  // startup_query.cpp: where the cursor stands and whether it is visible.
+  // startup_query.cpp: where the cursor stands, whether it is visible, and whether the
+  // terminal shows 24-bit colour.
   void AskStartupState();
 
   // screen_output.cpp: presenting the screen, and the gate that waits for a big enough
   // window.
   void Show();
   bool WaitForFittingSize();
+  // Shows the screen without its first row on a window of 24 rows, after asking once for 25.
+  void FitRows(const WindowSize& size);
   WindowSize CurrentSize() const;
   void Write(std::string_view bytes);
 
@@ -85,15 +92,19 @@ class PosixTerminal final : public Terminal {
   // The key input is over: a terminal's input ending is a hang-up.
   void NoteInputEnd();
   void FlushHeld();
+  // Keeps the oldest kMaxTypedAhead keys; the rest of a flood is dropped.
+  void BoundTyped();
   bool HoldingSequence() const { return replies_.Holding() || decoder_.Pending(); }
   int EscapeTimeoutLeft() const;
   bool NewsWaiting() const { return !typed_.empty() || news_.break_key || news_.input_ended; }
   console::InputNews Hand(std::deque<console::Key>& keys);
 
-  SignalWatch signals_;      // first: handlers are in place before raw mode
-  bool input_tty_ = false;   // standard input is a terminal: raw mode, settings given back
-  bool output_tty_ = false;  // standard output is a terminal: its size counts, resizes repaint
-  bool utf8_ = false;
+  SignalWatch signals_;  // first: handlers are in place before raw mode
+  Presentation presentation_;
+  bool colour_settled_ = true;  // the environment alone chose the colour mode
+  bool resize_asked_ = false;   // the terminal was asked once for 25 rows
+  bool input_tty_ = false;      // standard input is a terminal: raw mode, settings given back
+  bool output_tty_ = false;     // standard output is a terminal: its size counts, resizes repaint
   termios saved_{};
   bool raw_ = false;
   std::size_t cooked_left_ = 0;  // bytes still to read that were typed in cooked mode

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "charset/locale_code_set.hpp"
 #include "console/cp437.hpp"
 #include "terminal/sgr.hpp"
 
@@ -18,7 +19,6 @@ constexpr std::string_view kRepaintOpening = "\x1b[0m\x1b[2J\x1b[H";
 
 // NEL (ESC E): column 1 of the next row, scrolling at the bottom of the terminal.
 constexpr std::string_view kNextLine = "\033E";
-constexpr std::string_view kBottomRow = "\x1b[25;1H";
 
 // A gap of unchanged cells longer than the longest CUP ("\e[25;80H") is never cheaper
 // to rewrite.
@@ -45,14 +45,35 @@ std::size_t RowStart(int row) { return static_cast<std::size_t>((row - 1) * cons
 
 }  // namespace
 
-Renderer::Renderer(bool utf8, ColourMode mode) : utf8_(utf8), mode_(mode) {}
+Renderer::Renderer(const charset::LocaleCodeSet& code_set, ColourMode mode,
+                   std::uint8_t plain_attribute)
+    : utf8_(code_set.Utf8()),
+      glyphs_(code_set.Glyphs()),
+      mode_(mode),
+      plain_attribute_(plain_attribute) {}
+
+Renderer::Renderer(bool utf8, ColourMode mode, std::uint8_t plain_attribute)
+    : Renderer(charset::LocaleCodeSet(utf8 ? "UTF-8" : ""), mode, plain_attribute) {}
+
+void Renderer::SetColourMode(ColourMode mode) {
+  if (mode == mode_) return;
+  mode_ = mode;
+  Invalidate();
+}
+
+void Renderer::SetHiddenRows(int rows) {
+  if (rows == hidden_rows_) return;
+  hidden_rows_ = rows;
+  Invalidate();
+}
 
 bool Renderer::SameLook(const console::Cell& a, const console::Cell& b) const {
-  return a.ch == b.ch && Look(mode_, a.attr) == Look(mode_, b.attr);
+  return a.ch == b.ch &&
+         Look(mode_, plain_attribute_, a.attr) == Look(mode_, plain_attribute_, b.attr);
 }
 
 std::size_t Renderer::SgrCost(int from, std::uint8_t to) const {
-  return SgrChange(mode_, from, to).size;
+  return SgrChange(mode_, plain_attribute_, from, to).size;
 }
 
 void Renderer::Invalidate() {
@@ -91,7 +112,8 @@ void Renderer::Render(const console::Screen& screen, bool cursor_visible, std::s
     PaintChanges(screen, out);
   }
   PlaceCursor(screen, cursor_visible, out);
-  SetVisibility(cursor_visible, out);
+  // A cursor on a row that is not shown is hidden.
+  SetVisibility(cursor_visible && screen.Row() > hidden_rows_, out);
 }
 
 std::string Renderer::EndBytes(bool cursor_visible) const {
@@ -100,7 +122,9 @@ std::string Renderer::EndBytes(bool cursor_visible) const {
     // Wherever the console cursor stands (inside the prompt window, on the row below the
     // page-full prompt, after a failure report), the shell's next line comes below
     // everything the screen shows.
-    end += kBottomRow;
+    end += "\x1b[";
+    AppendNumber(end, console::kRows - hidden_rows_);
+    end += ";1H";
     end += kNextLine;
   } else if (text_written_) {
     end += kNextLine;
@@ -120,7 +144,7 @@ void Renderer::Finish(bool cursor_visible, std::string& out) {
 
 void Renderer::PaintChanges(const console::Screen& screen, std::string& out) {
   const console::Cells& want = screen.AllCells();
-  for (int row = 1; row <= console::kRows; ++row) {
+  for (int row = 1 + hidden_rows_; row <= console::kRows; ++row) {
     const auto first = want.begin() + static_cast<std::ptrdiff_t>(RowStart(row));
     if (!std::equal(
             first, first + console::kColumns,
@@ -135,12 +159,12 @@ void Renderer::PaintAll(const console::Screen& screen, std::string& out) {
   // The reset first, so that the terminal clears to its own default colours.
   out += kRepaintOpening;
   sgr_attr_ = -1;
-  cursor_row_ = 1;
+  cursor_row_ = 1 + hidden_rows_;
   cursor_column_ = 1;
   // Without colour the cleared terminal already shows every plain blank.
   const bool all = mode_ != ColourMode::kNone;
-  if (!all) shown_.fill(console::Cell{' ', kPlainAttribute});
-  for (int row = 1; row <= console::kRows; ++row) PaintRow(screen, row, all, out);
+  if (!all) shown_.fill(console::Cell{' ', plain_attribute_});
+  for (int row = 1 + hidden_rows_; row <= console::kRows; ++row) PaintRow(screen, row, all, out);
   painted_ = true;
   invalidated_ = false;
   text_written_ = false;  // cleared with the rest
@@ -186,16 +210,13 @@ bool Renderer::BridgeIsCheaper(const console::Screen& screen, int row, int colum
 
 void Renderer::PutCell(int row, int column, const console::Cell& cell, std::string& out) {
   MoveTo(row, column, out);
-  const SgrBytes sgr = SgrChange(mode_, sgr_attr_, cell.attr);
+  const SgrBytes sgr = SgrChange(mode_, plain_attribute_, sgr_attr_, cell.attr);
   if (sgr.size != 0) {
     out += sgr.View();
     sgr_attr_ = cell.attr;
   }
-  if (utf8_) {
-    console::AppendUtf8(out, console::Cp437Glyph(cell.ch));
-  } else {
-    out += console::AsciiLookAlike(cell.ch);
-  }
+  const charset::Glyph& glyph = glyphs_[cell.ch];
+  out.append(glyph.bytes.data(), glyph.length);
   shown_[RowStart(row) + static_cast<std::size_t>(column - 1)] = cell;
   // In column 80 the terminal holds a pending wrap: the next character would go to the
   // next row (or scroll at the bottom), so the position counts as unknown and the next
@@ -211,7 +232,7 @@ void Renderer::PutCell(int row, int column, const console::Cell& cell, std::stri
 void Renderer::MoveTo(int row, int column, std::string& out) {
   if (cursor_row_ == row && cursor_column_ == column) return;
   out += "\x1b[";
-  AppendNumber(out, row);
+  AppendNumber(out, row - hidden_rows_);
   out += ';';
   AppendNumber(out, column);
   out += 'H';
@@ -221,7 +242,7 @@ void Renderer::MoveTo(int row, int column, std::string& out) {
 
 // In the pending line end the console cursor stands on row 24 with column 80.
 void Renderer::PlaceCursor(const console::Screen& screen, bool cursor_visible, std::string& out) {
-  if (cursor_visible) MoveTo(screen.Row(), screen.Column(), out);
+  if (cursor_visible && screen.Row() > hidden_rows_) MoveTo(screen.Row(), screen.Column(), out);
 }
 
 void Renderer::SetVisibility(bool visible, std::string& out) {
@@ -231,8 +252,6 @@ void Renderer::SetVisibility(bool visible, std::string& out) {
   cursor_shown_ = wanted;
 }
 
-std::size_t Renderer::GlyphLength(std::uint8_t code) const {
-  return utf8_ ? console::Utf8Length(console::Cp437Glyph(code)) : 1;
-}
+std::size_t Renderer::GlyphLength(std::uint8_t code) const { return glyphs_[code].length; }
 
 }  // namespace mirelka::terminal

@@ -2,15 +2,18 @@
 // xterm-compatible terminal from what it shows to what the cells hold. Pure: it only
 // appends bytes to a string; the terminal front end writes them.
 //
-// The 80x25 cells occupy the top left of the terminal, which may be larger; every
-// position is an absolute CUP. Output uses only CUP ("\e[r;cH", "\e[H"), SGR (the colour
-// mode's, sgr.hpp, and the reset "\e[0m"), ED ("\e[2J"), cursor visibility ("\e[?25h",
+// The 80x25 cells occupy the top left of the terminal, which may be larger; on a terminal
+// of 24 rows the first row (the title bar) is not shown and rows 2 to 25 are the
+// terminal's 1 to 24. Every position is an absolute CUP. Output uses only CUP ("\e[r;cH", "\e[H"),
+// SGR (the colour mode's, sgr.hpp, and the reset "\e[0m"), ED ("\e[2J"), cursor visibility
+// ("\e[?25h",
 // "\e[?25l"), glyph text, and at the end one NEL ("\eE").
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "charset/locale_code_set.hpp"
 #include "console/screen.hpp"
 #include "terminal/colour_mode.hpp"
 
@@ -18,9 +21,18 @@ namespace mirelka::terminal {
 
 class Renderer {
  public:
-  // `utf8`: glyphs in UTF-8; otherwise printable ASCII look-alikes. `mode`: how the
-  // attributes are shown.
-  Renderer(bool utf8, ColourMode mode);
+  // Glyphs as `code_set` writes them; `mode`: how the attributes are shown;
+  // `plain_attribute`: the attribute that is the terminal's plain text without colour.
+  Renderer(const charset::LocaleCodeSet& code_set, ColourMode mode, std::uint8_t plain_attribute);
+  // `utf8`: glyphs in UTF-8; otherwise printable ASCII look-alikes.
+  Renderer(bool utf8, ColourMode mode, std::uint8_t plain_attribute);
+
+  // A mode found after the start (from the terminal's answers); repaints everything.
+  void SetColourMode(ColourMode mode);
+  ColourMode Mode() const { return mode_; }
+  // How many of the screen's first rows the terminal cannot show (0, or 1 on a terminal
+  // of 24 rows); a change repaints everything.
+  void SetHiddenRows(int rows);
 
   // Appends what brings the terminal to `screen`: only the cells that changed since the
   // last call, then the cursor (shown at the console cursor, or hidden). Before the cells
@@ -39,7 +51,8 @@ class Renderer {
   // The bytes of the end, which hand the terminal back to the shell: attributes reset, so
   // that the shell writes in the terminal's default colours; below a painted screen the
   // cursor at column 1 of a fresh line under the 80x25 cells (a NEL from row 25 goes to
-  // row 26, and on a terminal of only 25 rows scrolls the screen up by one row), after
+  // row 26, and on a terminal of only 25 rows scrolls the screen up by one row; the same
+  // from the terminal's row 24 when the first row is hidden), after
   // other text of ours at the start of the next line, and otherwise left where it is; the
   // cursor shown or hidden as `cursor_visible`. The shell's prompt never lands inside the
   // program's text.
@@ -69,7 +82,10 @@ class Renderer {
   std::size_t SgrCost(int from, std::uint8_t to) const;
 
   bool utf8_;
+  charset::GlyphTable glyphs_;
   ColourMode mode_;
+  std::uint8_t plain_attribute_;
+  int hidden_rows_ = 0;
   bool painted_ = false;       // the program's cells are on display
   bool text_written_ = false;  // other text of ours on display, the cursor after it
   // Repaint everything, even a fresh screen: the terminal's contents are lost.

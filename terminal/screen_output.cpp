@@ -12,15 +12,34 @@ namespace mirelka::terminal {
 
 namespace {
 
-// Asks an xterm-compatible terminal to make its window 25 rows of 80 columns.
+// Asks an xterm-compatible terminal to make its window 25 rows of 80 columns; a terminal
+// that does not honour it ignores it (xterm honours it only with allowWindowOps).
 constexpr std::string_view kResizeRequest = "\x1b[8;25;80t";
+// The same for 25 rows alone: an omitted width keeps a wider window's columns.
+constexpr std::string_view kRowsRequest = "\x1b[8;25t";
 constexpr std::string_view kClearForMessage = "\x1b[0m\x1b[H\x1b[2J";
 
-// Shown in place of the screen while the window is too small; it is the terminal's own
-// message, outside the 80x25 screen, so it is written as the terminal's UTF-8 or ASCII.
-std::string SmallWindowMessage(const WindowSize& size) {
-  return "mirelka braucht ein Fenster von mindestens 80x25 Zeichen (jetzt " +
-         std::to_string(size.columns) + "x" + std::to_string(size.rows) + ").";
+std::string SizeText(int columns, int rows) {
+  return std::to_string(columns) + "x" + std::to_string(rows);
+}
+
+// The program's text with its sizes filled in; a byte that is no printable ASCII is left
+// out, so that nothing in it can be a control.
+std::string FillSizes(std::string_view text, const WindowSize& size) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i).starts_with("{needed}")) {
+      out += SizeText(console::kColumns, console::kRows - 1);
+      i += 8;
+    } else if (text.substr(i).starts_with("{size}")) {
+      out += SizeText(size.columns, size.rows);
+      i += 6;
+    } else {
+      if (text[i] >= 0x20 && text[i] < 0x7F) out.push_back(text[i]);
+      ++i;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -60,7 +79,9 @@ void PosixTerminal::Show() {
   repaint_ = false;
   if (!size_checked_) {
     if (size_given_up_) {
-      if (!CurrentSize().Fits()) return;
+      const WindowSize size = CurrentSize();
+      if (!size.FitsWithoutFirstRow()) return;
+      FitRows(size);
       size_checked_ = true;
     } else if (!WaitForFittingSize()) {
       return;
@@ -80,6 +101,15 @@ WindowSize PosixTerminal::CurrentSize() const {
   return WindowSize{size.ws_col, size.ws_row};
 }
 
+void PosixTerminal::FitRows(const WindowSize& size) {
+  const bool short_window = !size.Fits();
+  if (short_window && !resize_asked_) {
+    resize_asked_ = true;
+    Write(size.columns == console::kColumns ? kResizeRequest : kRowsRequest);
+  }
+  renderer_.SetHiddenRows(short_window ? 1 : 0);
+}
+
 // Shows why nothing is painted and waits for a resize that makes the window big enough.
 // Keys typed meanwhile are kept. A break or the end of the input stops the wait.
 bool PosixTerminal::WaitForFittingSize() {
@@ -87,15 +117,16 @@ bool PosixTerminal::WaitForFittingSize() {
   WindowSize told{0, 0};
   for (;;) {
     const WindowSize size = CurrentSize();
-    if (size.Fits()) {
+    if (size.FitsWithoutFirstRow()) {
       size_checked_ = true;
       if (asked) renderer_.Invalidate();  // the message is on the screen
+      FitRows(size);
       return true;
     }
     if (!(size == told)) {
       told = size;
       std::string message(kClearForMessage);
-      message += SmallWindowMessage(size);
+      message += FillSizes(presentation_.small_window_text, size);
       if (!asked) message += kResizeRequest;
       asked = true;
       Write(message);

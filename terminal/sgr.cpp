@@ -89,19 +89,19 @@ void Flags(Writer& w, std::uint8_t from, std::uint8_t to) {
 
 }  // namespace
 
-std::uint8_t Look(ColourMode mode, std::uint8_t attr) {
+std::uint8_t Look(ColourMode mode, std::uint8_t plain, std::uint8_t attr) {
   if (mode != ColourMode::kNone) return attr;
   std::uint8_t flags = 0;
-  if (Foreground(attr) != Foreground(kPlainAttribute)) flags |= kBold;
-  if (Background(attr) != Background(kPlainAttribute)) flags |= kReverse;
+  if (Foreground(attr) != Foreground(plain)) flags |= kBold;
+  if (Background(attr) != Background(plain)) flags |= kReverse;
   return flags;
 }
 
-SgrBytes SgrChange(ColourMode mode, int from, std::uint8_t to) {
+SgrBytes SgrChange(ColourMode mode, std::uint8_t plain, int from, std::uint8_t to) {
   SgrBytes out;
   const bool reset = from < 0;
-  const auto from_attr = static_cast<std::uint8_t>(reset ? kPlainAttribute : from);
-  if (!reset && Look(mode, from_attr) == Look(mode, to)) return out;
+  const auto from_attr = static_cast<std::uint8_t>(reset ? plain : from);
+  if (!reset && Look(mode, plain, from_attr) == Look(mode, plain, to)) return out;
   Writer w(out);
   w.Text("\x1b[");
   switch (mode) {
@@ -115,7 +115,7 @@ SgrBytes SgrChange(ColourMode mode, int from, std::uint8_t to) {
       break;
     case ColourMode::kNone:
       // The default rendition is the plain look.
-      Flags(w, reset ? std::uint8_t{0} : Look(mode, from_attr), Look(mode, to));
+      Flags(w, reset ? std::uint8_t{0} : Look(mode, plain, from_attr), Look(mode, plain, to));
       break;
   }
   if (out.size == 2) return SgrBytes{};  // nothing to change

@@ -11,17 +11,13 @@
 
 namespace mirelka::terminal {
 
-// Without colour, the lookup screens' ground (red on light grey) is the terminal's plain
-// text; a background other than the ground's is shown in reverse video, a foreground
-// other than the ground's in bold. So the bars (white on red) are bold reverse video, the
-// summary (blue on light grey), the prompt window (white on light grey) and the typing in
-// it (yellow on light grey) bold, the failure report and the window's shadow (light grey
-// on black) bold reverse video. Blink is never used, in any mode.
-inline constexpr std::uint8_t kPlainAttribute = 0x74;
+// Without colour, one attribute (`plain`, the screens' ground, which the program names) is
+// the terminal's plain text; a background other than its background is shown in reverse
+// video, a foreground other than its foreground in bold. Blink is never used, in any mode.
 
 // What the terminal shows for `attr` in `mode`: two attributes of the same look need no
 // SGR between them. In the colour modes every attribute has a look of its own.
-std::uint8_t Look(ColourMode mode, std::uint8_t attr);
+std::uint8_t Look(ColourMode mode, std::uint8_t plain, std::uint8_t attr);
 
 struct SgrBytes {
   std::array<char, 48> bytes{};
@@ -36,6 +32,6 @@ struct SgrBytes {
 //   exact: "\e[38;2;r;g;b;48;2;r;g;bm", only the part that changed;
 //   none:  bold (1, 22) and reverse video (7, 27), or a reset (0) where that is shorter.
 // Bit 7 of an attribute is a bright background in every colour mode.
-SgrBytes SgrChange(ColourMode mode, int from, std::uint8_t to);
+SgrBytes SgrChange(ColourMode mode, std::uint8_t plain, int from, std::uint8_t to);
 
 }  // namespace mirelka::terminal

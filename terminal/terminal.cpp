@@ -3,16 +3,23 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "terminal/colour_environment.hpp"
-#include "terminal/locale_encoding.hpp"
 #include "terminal/posix_terminal.hpp"
 #include "terminal/standard_streams.hpp"
 
 namespace mirelka::terminal {
 
-// The environment is read once, here: the colour mode stays for the whole run.
-PosixTerminal::PosixTerminal()
-    : utf8_(LocaleIsUtf8()), renderer_(utf8_, ColourModeFromEnvironment()), decoder_(utf8_) {
+// The environment is read once, here; the start-up questions may still find the exact
+// colour mode, before anything is painted.
+PosixTerminal::PosixTerminal(const Presentation& presentation,
+                             const charset::LocaleCodeSet& code_set)
+    : presentation_(presentation),
+      colour_settled_(ColourModeSettled(ReadColourEnvironment())),
+      renderer_(code_set, ChooseColourMode(ReadColourEnvironment()), presentation.plain_attribute),
+      decoder_(code_set) {
   Start();
 }
 
@@ -29,7 +36,10 @@ void PosixTerminal::Start() {
   }
   if (input_tty_ && output_tty_ && SameTerminal(kInputFd, kOutputFd)) {
     AskStartupState();
-  } else if (output_tty_) {
+    return;
+  }
+  replies_.MarkDone();  // nothing is asked: every byte read is a key
+  if (output_tty_) {
     // No one to ask (the answer would not come back to us): the start cursor is 1,1.
     Write(kHideCursor);
   }
@@ -56,9 +66,15 @@ void PosixTerminal::Finish() {
   shown_ = false;
 }
 
-std::unique_ptr<Terminal> Terminal::Open() {
+std::unique_ptr<Terminal> Terminal::Open(const Presentation& presentation,
+                                         const charset::LocaleCodeSet& code_set) {
   OpenMissingStandardStreams();
-  return std::make_unique<PosixTerminal>();
+  return std::make_unique<PosixTerminal>(presentation, code_set);
+}
+
+bool TermIsDumb() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
 }  // namespace mirelka::terminal

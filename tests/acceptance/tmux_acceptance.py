@@ -251,7 +251,7 @@ class Session:
             if time.monotonic() > deadline:
                 raise AssertionError(
                     "timed out waiting for %s; screen:\n%s"
-                    % (what, "\n".join(screen.text(r) for r in range(1, 26)))
+                    % (what, "\n".join(screen.text(r) for r in range(1, screen.height + 1)))
                 )
             time.sleep(0.05)
 
@@ -402,24 +402,76 @@ class Acceptance:
     def test_missing_gazetteer(self):
         empty = tempfile.mkdtemp(prefix="mirelka-empty-")
         try:
-            # The report is on row 4, below the cursor; the shell's prompt comes on a line
-            # of its own below the screen, which on a pane of 25 rows moves up by one.
+            # The report is on row 4, below the cursor; below the screen one line with the
+            # reason, then the shell's prompt on a line of its own: on a pane of 25 rows
+            # the screen moves up by two.
             for height in (25, 30):
                 with self.subTest(height=height):
                     s = self.start("bonn", workdir=empty, height=height)
                     self.assertEqual(s.exit_status(), 53)
                     self.assertTrue(s.stty_unchanged())
-                    shift = 0 if height > 25 else 1
-                    screen = s.wait_for(lambda sc: SHELL_PROMPT in sc.text(26 - shift),
+                    shift = 0 if height > 25 else 2
+                    screen = s.wait_for(lambda sc: SHELL_PROMPT in sc.text(27 - shift),
                                         "the shell's prompt below the screen")
                     self.assertRegex(screen.text(4 - shift), r"^Error 53 at pgm-ctr: \d+$")
                     self.assertLooks(screen, 4 - shift, 1, (7, 0))
                     self.assertEqual(screen.text(25 - shift)[:25], " Suche im Ortsverzeichnis")
+                    self.assertEqual(screen.text(26 - shift),
+                                     "mirelka: Error 53 at pgm-ctr: 4609 "
+                                     "(no GEO.### in the current directory)")
+                    self.assertEqual(screen.rows[26 - shift - 1][0][1:5], (7, 0, False, False))
                     if shift == 0:
                         self.assertEqual(screen.text(1), " MIRELKA")
-                    self.assertEqual(screen.text(26 - shift), SHELL_PROMPT)
+                    self.assertEqual(screen.text(27 - shift), SHELL_PROMPT)
         finally:
             shutil.rmtree(empty, ignore_errors=True)
+
+    def test_window_of_24_rows(self):
+        # The common default: the screen without its title bar, every row one up.
+        s = self.start("bonn", height=24)
+        screen = s.wait_for(lambda sc: sc.text(2).startswith("     Bonn"), "Bonn's line on row 2")
+        self.assertEqual(screen.text(24)[:25], " Suche im Ortsverzeichnis")
+        self.assertLooks(screen, 24, 1, WHITE_ON_RED)
+        self.assertLooks(screen, 2, 6, RED_ON_GREY)
+        self.assertNotIn("MIRELKA", "".join(screen.text(r) for r in range(1, 25)))
+        s.wait_for(lambda sc: "SUCHE BEENDET" in "".join(sc.text(r) for r in range(1, 25)),
+                   "the summary")
+        s.keys("x")
+        self.assertEqual(s.exit_status(), 0)
+        self.assertTrue(s.stty_unchanged())
+
+    def test_too_small_windows_say_how_to_end(self):
+        for width, height in ((79, 24), (80, 23)):
+            with self.subTest(size="%dx%d" % (width, height)):
+                s = Session(self.dir, ["bonn"], mode=self.MODE, width=width, height=height)
+                self.sessions.append(s)
+                # The message may wrap: its rows read as one text, without blanks.
+                def message(sc):
+                    return "".join(sc.text(r) for r in (1, 2)).replace(" ", "")
+                screen = s.wait_for(lambda sc: "Strg+\\beendetdasProgramm." in message(sc),
+                                    "the message")
+                self.assertIn("mindestens80x24Zeichen(jetzt%dx%d)" % (width, height),
+                              message(screen))
+                s.keys("q", "Escape", "C-c")  # no key but Ctrl+\ ends it here
+                time.sleep(0.2)
+                self.assertFalse(os.path.exists(s.status))
+                s.keys("C-\\")
+                self.assertEqual(s.exit_status(), 0)
+                self.assertTrue(s.stty_unchanged())
+
+    def test_no_answer_of_the_terminal_shows(self):
+        # The start-up questions' answers (or their absence) leave no trace: the prompt
+        # holds exactly what is typed, and the screen only the program's texts.
+        s = self.start()
+        screen = s.wait_for(lambda sc: "ORT:" in sc.text(3), "the prompt window")
+        self.assertEqual(screen.text(3)[21:].strip(" │"), "")
+        s.keys("bo")
+        screen = s.wait_for(lambda sc: sc.text(3)[22:24] == "bo", "the typed text")
+        self.assertEqual(screen.text(3)[24:].strip(" │"), "")
+        for r in range(4, 26):
+            self.assertEqual(screen.text(r).strip(" ─┘└▀▄█"), "", "row %d" % r)
+        s.keys("C-\\")
+        self.assertEqual(s.exit_status(), 0)
 
     def test_break_at_the_page_full_prompt(self):
         for height in (25, 30):

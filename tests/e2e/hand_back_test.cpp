@@ -32,7 +32,9 @@ struct WayOut {
 // The program's rows as the terminal showed them when it ended, shifted up by the rows
 // the shell's output scrolled away, are all still there; the shell's text starts at
 // column 1 of the first row below them, in default colours.
-void ExpectShellBelowTheScreen(const std::string& output, int rows, int columns) {
+// `lines_below`: lines of the program's own below the screen (the failure's reason).
+void ExpectShellBelowTheScreen(const std::string& output, int rows, int columns,
+                               int lines_below = 0) {
   VtReplay end(rows, columns);
   end.Feed(output);
   ASSERT_TRUE(end.StrayBytes().empty()) << end.StrayBytes().front();
@@ -40,7 +42,7 @@ void ExpectShellBelowTheScreen(const std::string& output, int rows, int columns)
   EXPECT_FALSE(end.PendingWrap());
   const int first_free = end.CursorRow();
   if (rows > 25) {
-    EXPECT_EQ(first_free, 26);
+    EXPECT_EQ(first_free, 26 + lines_below);
   }
   // Nothing of the program's on the row the shell gets, nor after it.
   for (int row = first_free; row <= rows; ++row) {
@@ -98,7 +100,18 @@ TEST_P(HandBack, ShellStartsOnAFreshLineBelowTheScreen) {
     ASSERT_TRUE(program.WaitExit().has_value());
     EXPECT_TRUE(SameSettings(program.SettingsBefore(), program.SettingsNow()))
         << SettingsDifference(program.SettingsBefore(), program.SettingsNow());
-    ExpectShellBelowTheScreen(program.Output(), rows, 80);
+    std::string output = program.Output();
+    if (way.no_gazetteer) {
+      // Below the screen, where the shell's prompt would start, one line with the reason,
+      // which the terminal's own line end (CR LF) closes.
+      constexpr std::string_view kReason =
+          "mirelka: Error 53 at pgm-ctr: 4609 (no GEO.### in the current directory)\r\n";
+      ASSERT_TRUE(output.ends_with(kReason)) << output;
+      output.replace(output.size() - 2, 2,
+                     "\x1b"
+                     "E");  // the same move, for the replay
+    }
+    ExpectShellBelowTheScreen(output, rows, 80, way.no_gazetteer ? 1 : 0);
     VtReplay end(rows);
     end.Feed(program.Output());
     EXPECT_TRUE(end.CursorVisible());
@@ -122,7 +135,7 @@ TEST(HandBackUnpainted, AfterTheResizeMessageTheShellStartsOnTheNextLine) {
   VtReplay end(25, 80);  // the replay needs 80 columns; the message wraps at 60 on the pty
   end.Feed(program.Output());
   EXPECT_EQ(end.CursorColumn(), 1);
-  EXPECT_NE(end.RowText(end.CursorRow() - 1).find("jetzt 60x25"), std::string::npos)
+  EXPECT_NE(end.RowText(end.CursorRow() - 1).find("das Programm."), std::string::npos)
       << end.RowText(end.CursorRow() - 1);
 }
 

@@ -68,9 +68,12 @@ TEST_F(PlainOutput, MatchingLinesAsTextInTheLocalesEncoding) {
        "am Rhein\nBonn-Beuel\xe2\x8c\x82\n"
        "Stra\xc3\x9f"
        "e \xe2\x96\xa0 Bonn\xe2\x97\x99mitte\n"},
-      // Without UTF-8 the screen's printable ASCII look-alikes.
+      // Without UTF-8 the code set's own letters where it has them (ß in Latin-1), the
+      // screen's printable ASCII look-alikes elsewhere.
       {"LC_ALL=C", "Bonn@oam Rhein\nBonn-Beuel^\nStrase # Bonn#mitte\n"},
-      {"LC_ALL=zz_ZZ.ISO-8859-1", "Bonn@oam Rhein\nBonn-Beuel^\nStrase # Bonn#mitte\n"},
+      {"LC_ALL=zz_ZZ.ISO-8859-1",
+       "Bonn@oam Rhein\nBonn-Beuel^\nStra\xDF"
+       "e # Bonn#mitte\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale);

@@ -180,10 +180,17 @@ TEST_F(TerminalEndToEnd, FailureReportStaysOnTheScreen) {
   ExpectCleanEnd(program, 53);
   const VtReplay screen = Replayed(program.Output());
   const int row = RowHolding(screen, kFailureReport);
-  // Row 4, below the cursor; the end's line end below the screen has scrolled this
-  // terminal of 25 rows up by one.
-  EXPECT_EQ(screen.Scrolls(), 1);
-  EXPECT_EQ(row, 3) << program.Output();
+  // Row 4, below the cursor; the end's line end below the screen and the line with the
+  // reason after it have scrolled this terminal of 25 rows up by two.
+  EXPECT_EQ(screen.Scrolls(), 2);
+  EXPECT_EQ(row, 2) << program.Output();
+  EXPECT_EQ(RowHolding(screen,
+                       "mirelka: Error 53 at pgm-ctr: 4609 (no GEO.### in the current "
+                       "directory)"),
+            24)
+      << program.Output();
+  EXPECT_EQ(screen.CursorRow(), 25);
+  EXPECT_EQ(screen.CursorColumn(), 1);
 }
 
 TEST_F(TerminalEndToEnd, OverLongSearchTextIsReportedBeforeAnySearch) {
@@ -264,14 +271,17 @@ TEST_F(TerminalEndToEnd, Utf8KeysAreUnderstoodWithoutAUtf8Locale) {
 
 TEST_F(TerminalEndToEnd, SmallWindowWaitsForAResize) {
   PtyOptions options = Options();
-  options.rows = 24;
+  options.columns = 79;
   PtyProcess program(options);
-  ASSERT_TRUE(program.WaitForOutput("mindestens 80x25 Zeichen (jetzt 80x24)")) << program.Output();
+  ASSERT_TRUE(
+      program.WaitForOutput("mindestens 80x24 Zeichen (jetzt 79x25). Strg+\\ beendet das "
+                            "Programm."))
+      << program.Output();
   ASSERT_TRUE(program.WaitForOutput("\x1b[8;25;80t"));
   const std::size_t before_resize = program.Output().size();
   // Still too small: told again, nothing painted.
-  program.Resize(24, 100);
-  ASSERT_TRUE(program.WaitForOutput("(jetzt 100x24)", before_resize));
+  program.Resize(23, 100);
+  ASSERT_TRUE(program.WaitForOutput("(jetzt 100x23)", before_resize));
   const std::size_t fitting = program.Output().size();
   program.Send("x");  // typed while waiting: kept for the key wait after the summary
   program.Resize(25, 80);
@@ -282,6 +292,75 @@ TEST_F(TerminalEndToEnd, SmallWindowWaitsForAResize) {
   EXPECT_NE(RowHolding(screen, kSummary), 0);
   EXPECT_EQ(RowHolding(screen, "mindestens"), 0);  // the repaint covered the message
   ExpectCleanEnd(program, 0);
+}
+
+// A window of 24 rows, the common default: asked once for 25; where it stays, the screen
+// is shown without its title bar, every row one up, and the end comes below it.
+TEST_F(TerminalEndToEnd, TwentyFourRowsShowTheScreenWithoutItsFirstRow) {
+  for (const int columns : {80, 100}) {
+    SCOPED_TRACE(columns);
+    PtyOptions options = Options({});
+    options.rows = 24;
+    options.columns = columns;
+    PtyProcess program(options);
+    ASSERT_TRUE(program.WaitForOutput("ORT:")) << program.Output();
+    program.Send("bonn\r");
+    ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET")) << program.Output();
+    program.Send("x");
+    ExpectCleanEnd(program, 0);
+    const std::string& out = program.Output();
+    // A wider window keeps its columns.
+    EXPECT_NE(out.find(columns == 80 ? "\x1b[8;25;80t" : "\x1b[8;25t"), std::string::npos);
+    VtReplay screen(24, 80);
+    screen.Feed(out);
+    EXPECT_EQ(screen.StrayBytes(), std::vector<std::string>{});
+    // The end's line end from row 24 scrolled the screen up by one more.
+    EXPECT_EQ(screen.Scrolls(), 1);
+    EXPECT_EQ(screen.CursorRow(), 24);
+    EXPECT_EQ(screen.CursorColumn(), 1);
+    EXPECT_EQ(RowHolding(screen, "Bonn", 24), 1);  // listing row 3, shown on row 2
+    EXPECT_EQ(RowHolding(screen, " Suche im Ortsverzeichnis", 24), 23);
+    EXPECT_EQ(RowHolding(screen, "MIRELKA", 24), 0);
+    EXPECT_EQ(out.find("MIRELKA"), std::string::npos);
+  }
+}
+
+TEST_F(TerminalEndToEnd, TwentyFourRowsKeepThePromptWindowAndCursorInPlace) {
+  PtyOptions options = Options({});
+  options.rows = 24;
+  PtyProcess program(options);
+  ASSERT_TRUE(program.WaitForOutput("ORT:")) << program.Output();
+  program.Send("bo");
+  ASSERT_TRUE(program.WaitForOutput("bo")) << program.Output();
+  VtReplay screen(24, 80);
+  screen.Feed(program.Output());
+  // The window's row 3 on the terminal's row 2, the cursor after the typing.
+  EXPECT_NE(screen.RowText(2).find("ORT: bo"), std::string::npos) << screen.RowText(2);
+  EXPECT_TRUE(screen.CursorVisible());
+  EXPECT_EQ(screen.CursorRow(), 2);
+  EXPECT_EQ(screen.CursorColumn(), 25);
+  // A resize to 25 rows shows the whole screen; back to 24, one row up again.
+  program.Resize(25, 80);
+  ASSERT_TRUE(program.WaitForOutput("MIRELKA")) << program.Output();
+  const std::size_t at_25 = program.Output().size();
+  program.Resize(24, 80);
+  ASSERT_TRUE(program.WaitForOutput("\x1b[2J", at_25));
+  program.Send("\x1c");
+  ExpectCleanEnd(program, 0);
+}
+
+// Below 80x24 the message says what is needed and how to end; Ctrl+\ ends there.
+TEST_F(TerminalEndToEnd, TooSmallWindowEndsOnCtrlBackslash) {
+  for (const auto& [rows, columns] : {std::pair{24, 79}, std::pair{23, 80}}) {
+    PtyOptions options = Options();
+    options.rows = rows;
+    options.columns = columns;
+    PtyProcess program(options);
+    ASSERT_TRUE(program.WaitForOutput("Strg+\\ beendet das Programm.")) << program.Output();
+    program.Send("q\x1b");  // other keys turn nothing
+    program.Send("\x1c");
+    ExpectCleanEnd(program, 0);
+  }
 }
 
 TEST_F(TerminalEndToEnd, BreakWhileWaitingForABiggerWindow) {
@@ -317,6 +396,24 @@ TEST_F(TerminalEndToEnd, WithoutUtf8TheLookAlikesAreWritten) {
     }
     EXPECT_NE(bytes.find("2 ZUORDNUNG(EN) # SUCHE BEENDET #"), std::string::npos) << bytes;
     for (const char ch : bytes) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << bytes;
+  }
+}
+
+// In an 8-bit locale the argument is read in its code set, and the screen shows the code
+// set's own letters where it has them (ü is 0xFC in Latin-1), look-alikes elsewhere.
+TEST_F(TerminalEndToEnd, AnEightBitLocalesArgumentAndLetters) {
+  dir_.WriteFile("GEO.###", "M\x81nchen\r\nMunster\r\n");
+  PtyOptions options = Options({"m\xfcnchen"});
+  options.env = {"LC_ALL=zz_ZZ.ISO-8859-1", "TERM=xterm", "PATH=/usr/bin:/bin"};
+  options.stdin_path = "/dev/null";
+  PtyProcess program(options);
+  ExpectCleanEnd(program, 0);
+  const std::string& bytes = program.Output();
+  EXPECT_NE(bytes.find("M\xfcnchen"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("1 ZUORDNUNG(EN) # SUCHE BEENDET #"), std::string::npos) << bytes;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    ASSERT_TRUE(byte < 0x80 || byte >= 0xA0) << "a C1 control in " << bytes;
   }
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 std::string TextOf(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "mirelka");
-  return CommandLineText(static_cast<int>(arguments.size()), arguments.data());
+  return CommandLineText(static_cast<int>(arguments.size()), arguments.data(),
+                         charset::LocaleCodeSet("UTF-8"));
 }
 
 TEST(CommandLineText, JoinsTheArgumentsAndDropsOnlyLeadingBlanks) {
@@ -35,14 +36,36 @@ TEST(CommandLineText, JoinsTheArgumentsAndDropsOnlyLeadingBlanks) {
         "e",
         "\xC3\x86"},
        "Stra\xE1"
-       "e \x92"},                                                 // ß, Æ
-      {{"m\xFCnchen"}, "m\xFCnchen"},                             // not UTF-8: byte for byte
-      {{"\xC3"}, "\xC3"},                                         // a cut-off sequence too
-      {{"K\xC3\xB6ln", "\xE2\x82\xAC"}, "K\x94ln \xE2\x82\xAC"},  // € lacks: that argument raw
+       "e \x92"},                      // ß, Æ
+      {{"m\xFCnchen"}, "m\xFCnchen"},  // not UTF-8: byte for byte
+      {{"\xC3"}, "\xC3"},              // a cut-off sequence too
+      // The converter's close letters; '?' where there is none (€).
+      {{"K\xC3\xB6ln", "\xE2\x82\xAC"}, "K\x94ln ?"},
+      {{"\xC5\x81\xC3\xB3\x64\xC5\xBA"},
+       "L\xA2"
+       "dz"},  // Łódź
+      {{"S\xC3\xA3o", "Paulo"}, "Sao Paulo"},
+      {{"\xC4\xB0stanbul"}, "Istanbul"},
+      {{"Gda\xC5\x84sk"}, "Gdansk"},
+      {{"o\xCC\x88"}, "\x94"},  // o and a combining diaeresis: the code page's ö
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TextOf(c.arguments), c.text) << (c.arguments.empty() ? "" : c.arguments[0]);
   }
+}
+
+// Outside UTF-8 the arguments are read in the locale's code set.
+TEST(CommandLineText, ReadInTheLocalesCodeSet) {
+  const char* latin1[] = {"mirelka", "m\xFCnchen", "Gda\xF1sk"};
+  EXPECT_EQ(CommandLineText(3, latin1, charset::LocaleCodeSet("ISO-8859-1")),
+            "m\x81nchen Gda\xA4sk");
+  const char* latin2[] = {"mirelka", "\xA3\xF3\x64\xBC"};  // Łódź in ISO-8859-2
+  EXPECT_EQ(CommandLineText(2, latin2, charset::LocaleCodeSet("ISO-8859-2")),
+            "L\xA2"
+            "dz");
+  // UTF-8 is UTF-8 in any locale.
+  const char* utf8[] = {"mirelka", "m\xC3\xBCnchen"};
+  EXPECT_EQ(CommandLineText(2, utf8, charset::LocaleCodeSet("ISO-8859-1")), "m\x81nchen");
 }
 
 TEST(CommandLineText, MoreThan8174BytesIsFailure15) {

@@ -99,6 +99,16 @@ TEST(EditLine, ReturnsTheTypedLine) {
   }
 }
 
+// A character typed that code page 437 has no letter for is not taken; a short tone says so.
+TEST(EditLine, AnUnshownCharacterIsRefusedWithATone) {
+  Editor e;
+  EXPECT_EQ(e.Run(Text("a") + std::vector{console::kUnshownCharacter} + Text("b\r")), "ab");
+  EXPECT_TRUE(CellsAre(e.screen(), 3, 23, "ab", kTyping));
+  const std::vector<console::Tone>& tones = e.t.Tones();
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_EQ(tones[0].frequency, 400);
+}
+
 TEST(EditLine, EchoesInTheCurrentColoursWithTheCursorShown) {
   Editor e;
   EXPECT_EQ(e.Run(Text("ab\r")), "ab");

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "charset/locale_code_set.hpp"
 #include "console/cp437.hpp"
 #include "failure/catalogue.hpp"
 #include "failure/failure.hpp"
@@ -18,9 +19,16 @@
 namespace mirelka::lookup {
 namespace {
 
+// The glyphs of a UTF-8 locale, or of one with plain ASCII.
+const charset::GlyphTable& Glyphs(bool utf8) {
+  static const charset::LocaleCodeSet utf8_set("UTF-8");
+  static const charset::LocaleCodeSet ascii_set("");
+  return utf8 ? utf8_set.Glyphs() : ascii_set.Glyphs();
+}
+
 std::string Decoded(std::string_view cp437, bool utf8) {
   std::string out(cp437.size() * kLongestGlyph + 1, '\0');
-  out.resize(static_cast<std::size_t>(DecodeInto(out.data(), cp437, utf8) - out.data()));
+  out.resize(static_cast<std::size_t>(DecodeInto(out.data(), cp437, Glyphs(utf8)) - out.data()));
   return out;
 }
 
@@ -43,7 +51,7 @@ TEST(DecodeInto, EveryCodeBecomesItsGlyph) {
 
 TEST(TextOutput, LinesAndRawTextGoOutOnlyWhenFlushed) {
   testing::CapturedOutput out;
-  TextOutput text(out.fd(), true);
+  TextOutput text(out.fd(), Glyphs(true));
   text.WriteLine("M\x81nchen");
   text.WriteRaw("raw \xe2\x96\xa0\n");
   text.WriteLine("");
@@ -57,7 +65,7 @@ TEST(TextOutput, LinesOfAnySizeGoOutWhole) {
   testing::CapturedOutput out;
   std::string expected;
   {
-    TextOutput text(out.fd(), false);
+    TextOutput text(out.fd(), Glyphs(false));
     for (int i = 0; i < 20000; ++i) {
       const std::string line = "Ort " + std::to_string(i);
       text.WriteLine(line);
@@ -74,7 +82,7 @@ TEST(TextOutput, LinesOfAnySizeGoOutWhole) {
 TEST(TextOutput, AFailingWriteIsAFailureAndDropsTheRest) {
   const int unwritable = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(unwritable, 0);
-  TextOutput text(unwritable, true);
+  TextOutput text(unwritable, Glyphs(true));
   text.WriteLine("Bonn");
   try {
     text.Flush();

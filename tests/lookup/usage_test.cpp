@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "charset/locale_code_set.hpp"
 #include "failure/catalogue.hpp"
 #include "failure/system_errors.hpp"
 #include "lookup/failure_report.hpp"
@@ -17,6 +18,13 @@
 
 namespace mirelka::lookup {
 namespace {
+
+// The glyphs of a UTF-8 locale, or of one with plain ASCII.
+const charset::GlyphTable& Glyphs(bool utf8) {
+  static const charset::LocaleCodeSet utf8_set("UTF-8");
+  static const charset::LocaleCodeSet ascii_set("");
+  return utf8 ? utf8_set.Glyphs() : ascii_set.Glyphs();
+}
 
 TEST(RequestedInformation, OnlyTheWholeCommandLineAsks) {
   const struct {
@@ -41,7 +49,7 @@ TEST(RequestedInformation, OnlyTheWholeCommandLineAsks) {
 TEST(ShowInformation, VersionIsOneLine) {
   testing::CapturedOutput out;
   testing::CapturedOutput err;
-  EXPECT_EQ(ShowInformation(Information::kVersion, "1.2.3", out.fd(), err.fd(), true), 0);
+  EXPECT_EQ(ShowInformation(Information::kVersion, "1.2.3", out.fd(), err.fd(), Glyphs(true)), 0);
   EXPECT_EQ(out.Text(), "mirelka 1.2.3\n");
   EXPECT_EQ(err.Text(), "");
 }
@@ -52,7 +60,7 @@ TEST(ShowInformation, HelpIsTheLocalesTextWithTheFormatsFacts) {
   for (const bool utf8 : {true, false}) {
     testing::CapturedOutput out;
     testing::CapturedOutput err;
-    EXPECT_EQ(ShowInformation(Information::kHelp, "1.2.3", out.fd(), err.fd(), utf8), 0);
+    EXPECT_EQ(ShowInformation(Information::kHelp, "1.2.3", out.fd(), err.fd(), Glyphs(utf8)), 0);
     const std::string help = out.Text();
     EXPECT_EQ(help.rfind("usage: mirelka [TEXT...]\n\n", 0), 0u) << help;
     EXPECT_NE(help.find("gazetteer GEO.### in the current directory"), std::string::npos);
@@ -76,7 +84,8 @@ TEST(ShowInformation, AFailingWriteIsReportedAndIsTheExitStatus) {
   ASSERT_GE(unwritable, 0);
   testing::CapturedOutput err;
   const int number = failure::FailureForErrno(EBADF);
-  EXPECT_EQ(ShowInformation(Information::kVersion, "1.2.3", unwritable, err.fd(), true), number);
+  EXPECT_EQ(ShowInformation(Information::kVersion, "1.2.3", unwritable, err.fd(), Glyphs(true)),
+            number);
   EXPECT_EQ(err.Text(), FailureLine({number, failure::site::kWritePlainOutput}));
   ::close(unwritable);
 }

@@ -43,7 +43,7 @@ std::string Printable(std::string_view sequence) {
 }  // namespace
 
 VtReplay::VtReplay(int rows, int columns)
-    : rows_(std::max(rows, console::kRows)),
+    : rows_(std::max(rows, console::kRows - 1)),
       columns_(std::max(columns, console::kColumns)),
       cells_(static_cast<std::size_t>(rows_ * columns_)) {}
 
@@ -57,7 +57,7 @@ const VtCell& VtReplay::At(int row, int column) const {
 
 VtScreen VtReplay::TopLeft() const {
   VtScreen top{};
-  for (int row = 1; row <= console::kRows; ++row) {
+  for (int row = 1; row <= std::min(console::kRows, rows_); ++row) {
     for (int column = 1; column <= console::kColumns; ++column) {
       top[static_cast<std::size_t>((row - 1) * console::kColumns + (column - 1))] = At(row, column);
     }
@@ -116,6 +116,9 @@ void VtReplay::Feed(std::string_view bytes) {
         if (byte == '[' && sequence_.empty()) {
           sequence_ += c;
           state_ = State::kCsi;
+        } else if (byte == 'P' && sequence_.empty()) {
+          state_ = State::kDcs;  // a device control string: a question, nothing shown
+          dcs_.emplace_back();
         } else if (byte >= 0x20 && byte <= 0x2F) {
           sequence_ += c;  // intermediate
         } else if (byte == 'E' && sequence_.empty()) {
@@ -133,6 +136,22 @@ void VtReplay::Feed(std::string_view bytes) {
           stray_.push_back("control " + Hex(std::string_view(&c, 1)) + " inside " +
                            Printable(sequence_));
           state_ = State::kText;
+        }
+        break;
+      case State::kDcs:
+        if (byte == kEsc) {
+          state_ = State::kDcsEsc;
+        } else {
+          dcs_.back() += c;
+        }
+        break;
+      case State::kDcsEsc:
+        if (byte == '\\') {
+          state_ = State::kText;
+        } else {
+          dcs_.back() += static_cast<char>(kEsc);
+          dcs_.back() += c;
+          state_ = State::kDcs;
         }
         break;
       case State::kCsi:

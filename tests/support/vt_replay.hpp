@@ -45,7 +45,7 @@ using VtScreen = std::array<VtCell, console::kCellCount>;  // the top left 80x25
 
 class VtReplay {
  public:
-  // A terminal of `rows` x `columns` (at least 25 x 80), blank in default colours.
+  // A terminal of `rows` x `columns` (at least 24 x 80), blank in default colours.
   explicit VtReplay(int rows = console::kRows, int columns = console::kColumns);
 
   // Bytes as the terminal receives them; sequences and UTF-8 may be split between calls.
@@ -74,9 +74,11 @@ class VtReplay {
   const SgrSeen& SgrParameters() const { return sgr_seen_; }
   // How many times text output or a line feed scrolled the terminal.
   int Scrolls() const { return scrolls_; }
+  // The device control strings sent (ESC P ... ESC \), without their framing.
+  const std::vector<std::string>& ControlStrings() const { return dcs_; }
 
  private:
-  enum class State { kText, kEscape, kCsi };
+  enum class State { kText, kEscape, kCsi, kDcs, kDcsEsc };
   void PutChar(char32_t ch);
   void Control(std::uint8_t byte);
   void EndSequence(char final);
@@ -105,6 +107,7 @@ class VtReplay {
   std::vector<std::string> stray_;
   std::vector<std::string> unknown_;
   int scrolls_ = 0;
+  std::vector<std::string> dcs_;
 };
 
 // The cells a correct replay of `screen` shows: each code as its glyph (or its ASCII

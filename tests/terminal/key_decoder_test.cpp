@@ -244,11 +244,19 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   }
 }
 
-TEST(KeyDecoder, CharactersCodePage437LacksAreDropped) {
-  // Euro sign, CJK, emoji; then a character that exists.
-  EXPECT_EQ(Decode("\xe2\x82\xac\xe4\xb8\xad\xf0\x9f\x98\x80"
+TEST(KeyDecoder, CharactersCodePage437LacksBecomeCloseLettersOrTheUnshownMark) {
+  // Euro sign, CJK, emoji, a smiley (a control code in a gazetteer line): no letter of the
+  // code page; then a character that exists.
+  const console::Key none = console::kUnshownCharacter;
+  EXPECT_EQ(Decode("\xe2\x82\xac\xe4\xb8\xad\xf0\x9f\x98\x80\xe2\x98\xba"
                    "a"),
-            (std::vector<console::Key>{console::Key{'a', 0x1E}}));
+            (std::vector<console::Key>{none, none, none, none, console::Key{'a', 0x1E}}));
+  // The gazetteer converter's close letters: Ł is L (the key's own scan code), ź is z, œ
+  // is o and e, ő is o.
+  EXPECT_EQ(Decode("\xc5\x81\xc5\xba\xc5\x93\xc5\x91"),
+            (std::vector<console::Key>{console::Key{'L', 0x26}, console::Key{'z', 0x2C},
+                                       console::Key{'o', 0x18}, console::Key{'e', 0x12},
+                                       console::Key{'o', 0x18}}));
   // Broken UTF-8 is dropped without taking the next character with it.
   EXPECT_EQ(Decode("\xc3"
                    "a\xff\x80"
@@ -269,7 +277,10 @@ TEST(KeyDecoder, Utf8InEveryLocaleOtherBytesLatin1OnlyOutsideUtf8) {
   } cases[] = {
       {"u umlaut", "\xc3\xbc", {console::Key{0x81, 0}}, {console::Key{0x81, 0}}},
       {"box drawing", "\xe2\x94\x80", {console::Key{0xC4, 0}}, {console::Key{0xC4, 0}}},
-      {"euro sign, not in CP437", "\xe2\x82\xac", {}, {}},
+      {"euro sign, not in CP437",
+       "\xe2\x82\xac",
+       {console::kUnshownCharacter},
+       {console::kUnshownCharacter}},
       {"Latin-1 u umlaut, no UTF-8 lead", "\xfc", {}, {console::Key{0x81, 0}}},
       {"Latin-1 degree, a lone continuation", "\xb0", {}, {console::Key{0xF8, 0}}},
       {"C1 control", "\x80", {}, {}},

@@ -19,6 +19,9 @@ using testing::VtCell;
 using testing::VtReplay;
 using testing::VtScreen;
 
+// The lookup's ground, red on light grey: plain text without colour.
+constexpr std::uint8_t kGround = 0x74;
+
 std::string Render(Renderer& renderer, const console::Screen& screen, bool cursor_visible = false) {
   std::string out;
   renderer.Render(screen, cursor_visible, out);
@@ -120,7 +123,8 @@ void ExpectOnlyTheModesSgr(const VtReplay& term, ColourMode mode) {
 
 // A screen that has been painted once, with a renderer and a replay that agree with it.
 struct Painted {
-  explicit Painted(bool utf8 = true, ColourMode mode = ColourMode::k16) : renderer(utf8, mode) {
+  explicit Painted(bool utf8 = true, ColourMode mode = ColourMode::k16)
+      : renderer(utf8, mode, kGround) {
     screen.SetAttribute(0x74);
     screen.ClearScreen();
     term.Feed(Render(renderer, screen));
@@ -137,7 +141,7 @@ struct Painted {
 
 TEST(Renderer, PaintsNothingUntilTheCellsFirstChange) {
   console::Screen screen;
-  Renderer renderer(true, ColourMode::k16);
+  Renderer renderer(true, ColourMode::k16, kGround);
   EXPECT_EQ(Render(renderer, screen), "\x1b[?25l");  // visibility starts unknown
   screen.PlaceStartCursor(25, 1);                    // scrolls blank rows: still fresh
   screen.MoveCursor(10, 10);
@@ -156,7 +160,7 @@ TEST(Renderer, PaintsNothingUntilTheCellsFirstChange) {
 
   // Once the terminal's contents are lost, even a fresh screen is painted.
   console::Screen fresh;
-  Renderer invalidated(true, ColourMode::k16);
+  Renderer invalidated(true, ColourMode::k16, kGround);
   invalidated.Invalidate();
   VtReplay disturbed;
   disturbed.Feed("some message");
@@ -172,7 +176,7 @@ TEST(Renderer, EveryCodeShowsAsItsGlyphNeverAsAControlByte) {
       screen.At(code / console::kColumns + 1, code % console::kColumns + 1) =
           console::Cell{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code)};
     }
-    Renderer renderer(utf8, ColourMode::k16);
+    Renderer renderer(utf8, ColourMode::k16, kGround);
     VtReplay term;
     const std::string out = Render(renderer, screen);
     term.Feed(out);
@@ -193,7 +197,7 @@ TEST(Renderer, EveryCodeShowsAsItsGlyphNeverAsAControlByte) {
     console::Screen screen;
     screen.At(1, 1).ch = c.code;
     screen.At(1, 2).ch = 'z';  // so that code 0 too differs from a fresh screen
-    Renderer renderer(true, ColourMode::k16);
+    Renderer renderer(true, ColourMode::k16, kGround);
     VtReplay term;
     term.Feed(Render(renderer, screen));
     ExpectCleanReplay(term);
@@ -208,7 +212,7 @@ TEST(Renderer, AttributeBecomesAFullSgrWithTheAnsiColours) {
   for (int attr = 0; attr < 256; ++attr) {
     console::Screen screen;
     screen.At(12, 40) = console::Cell{'A', static_cast<std::uint8_t>(attr)};
-    Renderer renderer(true, ColourMode::k16);
+    Renderer renderer(true, ColourMode::k16, kGround);
     const std::string out = Render(renderer, screen);
     char sgr[32];
     // Bit 7 is a bright background, never blink.
@@ -227,7 +231,7 @@ TEST(Renderer, AttributeBecomesAFullSgrWithTheAnsiColours) {
     screen.SetAttribute(p.attr);
     screen.ClearScreen();
     screen.WriteText("x");  // a clear in attribute 7 alone would not differ from a fresh screen
-    Renderer renderer(true, ColourMode::k16);
+    Renderer renderer(true, ColourMode::k16, kGround);
     const std::string out = Render(renderer, screen);
     // One SGR for the whole screen: it is sent only when the attribute changes.
     EXPECT_EQ(Count(out, "\x1b[0;"), 1u) << int{p.attr};
@@ -284,7 +288,7 @@ TEST(Renderer, EachModeShowsTheProgramsColours) {
     screen.SetAttribute(c.attr);
     screen.ClearScreen();
     screen.WriteText("x");
-    Renderer renderer(true, c.mode);
+    Renderer renderer(true, c.mode, kGround);
     const std::string out = Render(renderer, screen);
     std::vector<std::string> expected = {"\x1b[0m"};
     if (*c.sgr != '\0') expected.emplace_back(c.sgr);
@@ -380,7 +384,7 @@ TEST(Renderer, PageChangeCostsFarLessThanARepaint) {
   };
   for (const ColourMode mode : kAllModes) {
     const auto repaint_size = [mode](const console::Screen& screen) {
-      Renderer fresh(true, mode);
+      Renderer fresh(true, mode, kGround);
       return Render(fresh, screen, true).size();
     };
     Painted p(true, mode);
@@ -413,7 +417,7 @@ TEST(Renderer, LastColumnOfTheBottomRowNeverScrolls) {
   for (int i = 0; i < console::kCellCount; ++i)
     screen.WriteText(std::string(1, static_cast<char>('A' + i % 26)));
   ASSERT_TRUE(screen.PendingLineEnd());
-  Renderer renderer(true, ColourMode::k16);
+  Renderer renderer(true, ColourMode::k16, kGround);
   VtReplay term;
   term.Feed(Render(renderer, screen, true));
   ExpectCleanReplay(term);
@@ -495,7 +499,7 @@ TEST(Renderer, CursorAndItsVisibility) {
 
   // Without a painted screen the end leaves the terminal's cursor where it is, or puts
   // it at the start of the next line after other text of ours.
-  Renderer unpainted(true, ColourMode::k16);
+  Renderer unpainted(true, ColourMode::k16, kGround);
   EXPECT_EQ(unpainted.EndBytes(true), "\x1b[0m\x1b[?25h");
   unpainted.NoteTextWritten();
   EXPECT_EQ(unpainted.EndBytes(true),
@@ -543,7 +547,7 @@ TEST(Renderer, RandomChangesReplayToTheCells) {
       VtReplay term(kind == 1 ? 40 : console::kRows, kind == 1 ? 132 : console::kColumns);
       if (kind == 2 && utf8) term.SetWideCharacters(wide);
       console::Screen screen;
-      Renderer renderer(utf8, mode);
+      Renderer renderer(utf8, mode, kGround);
       bool visible = false;
       std::string all_output;
       constexpr int kSteps = 40;
@@ -623,7 +627,7 @@ TEST(Renderer, RandomChangesReplayToTheCells) {
       ExpectOnlyTheModesSgr(term, mode);
 
       if (!HasPainted(renderer)) continue;
-      Renderer full(utf8, mode);
+      Renderer full(utf8, mode, kGround);
       VtReplay repainted;
       repainted.Feed(Render(full, screen, visible));
       ASSERT_EQ(FirstDifference(repainted.TopLeft(), term.TopLeft()), "") << "seed " << seed;

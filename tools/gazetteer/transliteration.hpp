@@ -1,47 +1,13 @@
-// UTF-8 to code page 437: validation, composition, and a close letter for each character
-// the code page lacks.
+// The converter's names for the shared conversion of UTF-8 to code page 437
+// (charset/transliteration.hpp), which the lookup uses for its search text too.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "charset/transliteration.hpp"
 
 namespace mirelka::gazetteer {
 
-// Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
-
-struct Cp437Text {
-  std::string bytes;            // code page 437, never a control byte
-  bool transliterated = false;  // a character was replaced by a close letter
-  std::size_t unmapped = 0;     // characters with no close letter (free text: written as '?')
-};
-
-// Turns UTF-8 into code page 437. The text is composed (NFC) first, so that a letter
-// followed by a combining accent is the code page's accented letter where it has one.
-// A character the code page lacks becomes its close letter: from a short table of our
-// own (ł → l, ø → ö, œ → oe, typographic quotes and dashes), otherwise its compatibility
-// decomposition without the marks (Č → C, ő → o, ﬁ → fi). Only the printable ASCII range
-// and the upper half of the code page are written.
-class Cp437Converter {
- public:
-  // A place name: runs of white space become one blank, none stays at either end.
-  // Nothing when the input is not valid UTF-8, the name is empty, or a character has
-  // no close letter.
-  std::optional<Cp437Text> PlaceName(std::string_view utf8);
-  // A line of free text, kept as it is: a tab becomes a blank, a character without a
-  // close letter (control characters included) becomes '?'. Nothing when the input is
-  // not valid UTF-8.
-  std::optional<Cp437Text> FreeText(std::string_view utf8);
-
- private:
-  bool Compose(std::string_view utf8);
-
-  std::vector<std::int32_t> code_points_;  // scratch, kept between calls to spare allocations
-};
+using charset::Cp437Converter;
+using charset::Cp437Text;
+using charset::IsValidUtf8;
 
 }  // namespace mirelka::gazetteer

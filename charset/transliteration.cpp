@@ -1,5 +1,5 @@
 // UTF-8 to code page 437 through utf8proc, with our own few transliterations.
-#include "tools/gazetteer/transliteration.hpp"
+#include "charset/transliteration.hpp"
 
 #include <utf8proc.h>
 
@@ -9,7 +9,7 @@
 
 #include "console/cp437.hpp"
 
-namespace mirelka::gazetteer {
+namespace mirelka::charset {
 
 namespace {
 
@@ -144,6 +144,11 @@ bool IsPlainName(std::string_view bytes) {
 
 }  // namespace
 
+bool AppendCp437Form(char32_t ch, std::string& out) {
+  bool transliterated = false;
+  return AppendCloseForm(ch, out, transliterated);
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(bytes.data());
   std::size_t i = 0;
@@ -214,6 +219,21 @@ std::optional<Cp437Text> Cp437Converter::PlaceName(std::string_view utf8) {
   return result;
 }
 
+std::optional<Cp437Text> Cp437Converter::SearchText(std::string_view utf8) {
+  Cp437Text result;
+  if (!Compose(utf8)) return std::nullopt;
+  for (const std::int32_t cp : code_points_) {
+    const auto ch = static_cast<char32_t>(cp);
+    if (ch < 0x80) {
+      result.bytes.push_back(static_cast<char>(ch));
+    } else if (!AppendCloseForm(ch, result.bytes, result.transliterated)) {
+      result.bytes.push_back('?');
+      ++result.unmapped;
+    }
+  }
+  return result;
+}
+
 std::optional<Cp437Text> Cp437Converter::FreeText(std::string_view utf8) {
   Cp437Text result;
   if (IsPrintableAscii(utf8)) {
@@ -233,4 +253,4 @@ std::optional<Cp437Text> Cp437Converter::FreeText(std::string_view utf8) {
   return result;
 }
 
-}  // namespace mirelka::gazetteer
+}  // namespace mirelka::charset

@@ -1,0 +1,151 @@
+// The locale's code set, found once, and its tables made through iconv.
+#include "charset/locale_code_set.hpp"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/cp437.hpp"
+
+namespace mirelka::charset {
+
+namespace {
+
+// Converts `in` from one code set to another; nothing where iconv cannot, or where a
+// byte is invalid or incomplete in the source.
+std::optional<std::string> Convert(const char* to, const char* from, std::string_view in) {
+  const iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(in.size() * 4 + 16, '\0');
+  char* in_ptr = const_cast<char*>(in.data());
+  std::size_t in_left = in.size();
+  char* out_ptr = out.data();
+  std::size_t out_left = out.size();
+  const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  const bool whole =
+      result != static_cast<std::size_t>(-1) && in_left == 0 &&
+      iconv(cd, nullptr, nullptr, &out_ptr, &out_left) != static_cast<std::size_t>(-1);
+  iconv_close(cd);
+  if (!whole) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+void SetGlyph(Glyph& glyph, std::string_view bytes) {
+  glyph.length = bytes.size();
+  for (std::size_t i = 0; i < bytes.size(); ++i) glyph.bytes[i] = bytes[i];
+}
+
+// The code set's name from a locale name: "de_DE.ISO-8859-1@euro" gives "ISO-8859-1".
+std::string CodeSetOfLocaleName(std::string_view locale) {
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return "";
+  std::string_view code_set = locale.substr(dot + 1);
+  return std::string(code_set.substr(0, code_set.find('@')));
+}
+
+bool ValidUtf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto decoded = console::DecodeUtf8(bytes);
+    if (!decoded) return false;
+    bytes.remove_prefix(decoded->length);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NamesUtf8(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+LocaleCodeSet LocaleCodeSet::FromEnvironment() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current != nullptr ? current : "C";
+  std::string name;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* code_set = nl_langinfo(CODESET);
+    if (code_set != nullptr) name = code_set;
+  } else {
+    // The setting that would have won decides.
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && *value != '\0') {
+        name = NamesUtf8(value) ? "UTF-8" : CodeSetOfLocaleName(value);
+        break;
+      }
+    }
+  }
+  // Only the code set is wanted; the rest of the program keeps the C locale.
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return LocaleCodeSet(name);
+}
+
+LocaleCodeSet::LocaleCodeSet(std::string name) : name_(std::move(name)), utf8_(NamesUtf8(name_)) {
+  if (utf8_) name_ = "UTF-8";
+  // The C locale's code set is ASCII, which says nothing about the bytes from 0x80 up:
+  // they are read as Latin-1, the most common 8-bit code set.
+  const auto read_bytes = [this](const std::string& from) {
+    bool any = false;
+    for (unsigned byte = 0x80; byte < 0x100; ++byte) {
+      const char in = static_cast<char>(byte);
+      const auto utf8 = Convert("UTF-8", from.c_str(), std::string_view(&in, 1));
+      if (!utf8) continue;
+      const auto decoded = console::DecodeUtf8(*utf8);
+      // C1 controls are no characters to type.
+      if (decoded && decoded->length == utf8->size() && decoded->ch >= 0xA0) {
+        high_bytes_[byte - 0x80] = decoded->ch;
+        any = true;
+      }
+    }
+    return any;
+  };
+  if (!utf8_) {
+    input_name_ = name_;
+    if (name_.empty() || !read_bytes(name_)) {
+      input_name_ = "ISO-8859-1";
+      read_bytes(input_name_);
+    }
+  }
+  for (unsigned code = 0; code < 0x100; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    std::string glyph;
+    console::AppendUtf8(glyph, console::Cp437Glyph(byte));
+    if (utf8_) {
+      SetGlyph(glyphs_[code], glyph);
+      continue;
+    }
+    const char look_alike = console::AsciiLookAlike(byte);
+    SetGlyph(glyphs_[code], std::string_view(&look_alike, 1));
+    if (glyph.size() == 1 || name_.empty()) continue;  // ASCII is itself everywhere
+    // One byte of the code set's upper part (0xA0 up: 0x80 to 0x9F are C1 controls on
+    // an 8-bit terminal) stands in the same single column as the glyph.
+    const auto own = Convert(name_.c_str(), "UTF-8", glyph);
+    if (own && own->size() == 1 && static_cast<std::uint8_t>((*own)[0]) >= 0xA0) {
+      SetGlyph(glyphs_[code], *own);
+    }
+  }
+}
+
+std::optional<std::string> LocaleCodeSet::ToUtf8(std::string_view bytes) const {
+  if (ValidUtf8(bytes)) return std::string(bytes);
+  if (utf8_) return std::nullopt;
+  return Convert("UTF-8", input_name_.c_str(), bytes);
+}
+
+std::optional<char32_t> LocaleCodeSet::ByteCharacter(std::uint8_t byte) const {
+  if (byte < 0x80) return std::nullopt;
+  const char32_t ch = high_bytes_[byte - 0x80];
+  if (ch == 0) return std::nullopt;
+  return ch;
+}
+
+}  // namespace mirelka::charset
