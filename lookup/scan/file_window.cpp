@@ -20,7 +20,7 @@ int FileWindow::Map(int fd, std::uint64_t offset, std::size_t size) {
   if (mapped == MAP_FAILED) return errno;
   // No MADV_SEQUENTIAL: it would read ahead further but also keep the pages from counting
   // as used, and a gazetteer searched again should stay in the page cache.
-  MappingFaultGuard::Watch(mapped, size, offset);
+  MappingFaultGuard::Watch(mapped, size, offset, fd);
   if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
   data_ = static_cast<const char*>(mapped);
   offset_ = offset;

@@ -169,14 +169,13 @@ std::uint64_t GazetteerFile::ValidEnd(std::uint64_t through) {
   const std::uint64_t fault = MappingFaultGuard::FirstFault();
   if (fault == kNoFault && probed) return through;
   const std::optional<std::uint64_t> now = SizeNow(fd_);
-  if (fault != kNoFault && (!now || *now > fault)) {
-    // The page went although the file still reaches it: the system could not read it (a
-    // disk error), which is a read failure as a failing read would be.
-    char byte = 0;
-    int error = 0;
-    ReadAt(&byte, 1, fault, error);
-    if (error != 0)
-      failure::RaiseFailure(failure::FailureForErrno(error), failure::site::kReadNextBlock);
+  // A faulted range is read again with pread in the fault handler; only where that read
+  // failed too while the file still reaches the place is it a read failure (a disk error),
+  // as a failing read would be. Where it gave less because the file had ended, the data
+  // end there.
+  if (fault != kNoFault && MappingFaultGuard::FaultError() != 0 && (!now || *now > fault)) {
+    failure::RaiseFailure(failure::FailureForErrno(MappingFaultGuard::FaultError()),
+                          failure::site::kReadNextBlock);
   }
   std::uint64_t valid = std::min(through, fault);
   if (now) valid = std::min(valid, *now);

@@ -1,4 +1,4 @@
-// The SIGBUS handler that turns a vanished page of a mapped file into a page of zeros.
+// The SIGBUS handler that reads a faulted range of a mapped file again, or makes it zeros.
 #include "lookup/scan/mapping_fault_guard.hpp"
 
 #include <sys/mman.h>
@@ -10,6 +10,7 @@
 
 #include "console/quiet_thread.hpp"
 #include "console/signal_default.hpp"
+#include "lookup/scan/mapping_refill.hpp"
 
 namespace mirelka::scan {
 
@@ -21,6 +22,8 @@ std::atomic<std::uintptr_t> g_begin{0};
 std::atomic<std::uintptr_t> g_end{0};
 std::atomic<std::uint64_t> g_file_offset{0};
 std::atomic<std::uint64_t> g_first_fault{kNoFault};
+std::atomic<int> g_fault_error{0};
+std::atomic<int> g_fd{-1};
 std::atomic<std::uintptr_t> g_page_size{0};  // set before anything is watched
 std::atomic<bool> g_passing_on{false};
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
@@ -44,21 +47,22 @@ void PassOn(int number, siginfo_t* info, void* context) {
   g_passing_on.store(false);
 }
 
-// Only async-signal-safe calls: mmap (a plain system call), sigaction, raise.
+// Only async-signal-safe calls: mmap, pread, mprotect (plain system calls), sigaction, raise.
 void OnBusFault(int number, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const std::uintptr_t begin = g_begin.load();
-  if (info->si_code == BUS_ADRERR && address >= begin && address < g_end.load()) {
+  const std::uintptr_t end = g_end.load();
+  if (info->si_code == BUS_ADRERR && address >= begin && address < end) {
     const std::uintptr_t page = address & ~(g_page_size.load() - 1);
-    // The file has lost every page from here on (or could not read this one), so the rest
-    // of the range becomes zeros at once: one fault, and no fault that could come again.
-    const int saved_errno = errno;  // the interrupted code may be about to read it
-    void* zeros = mmap(reinterpret_cast<void*>(page), g_end.load() - page, PROT_READ,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-    errno = saved_errno;
-    if (zeros != MAP_FAILED) {
-      const std::uint64_t offset = g_file_offset.load() + (page - begin);
-      if (offset < g_first_fault.load()) g_first_fault.store(offset);
+    // The rest of the range at once: one fault, and none that could come again in it.
+    const std::uint64_t offset = g_file_offset.load() + (page - begin);
+    const Refill refill =
+        RefillFromFile(reinterpret_cast<void*>(page), end - page, g_fd.load(), offset);
+    if (refill.replaced) {
+      if (refill.filled < end - page && offset + refill.filled < g_first_fault.load()) {
+        g_first_fault.store(offset + refill.filled);
+        g_fault_error.store(refill.error);
+      }
       return;
     }
   }
@@ -81,14 +85,19 @@ void TakeSigbus() {
 
 }  // namespace
 
-void MappingFaultGuard::Start() { g_first_fault.store(kNoFault); }
+void MappingFaultGuard::Start() {
+  g_first_fault.store(kNoFault);
+  g_fault_error.store(0);
+}
 
-void MappingFaultGuard::Watch(const void* begin, std::size_t size, std::uint64_t file_offset) {
+void MappingFaultGuard::Watch(const void* begin, std::size_t size, std::uint64_t file_offset,
+                              int fd) {
   TakeSigbus();
   const auto at = reinterpret_cast<std::uintptr_t>(begin);
   g_end.store(0);
   g_begin.store(at);
   g_file_offset.store(file_offset);
+  g_fd.store(fd);
   g_end.store(at + size);
 }
 
@@ -98,5 +107,7 @@ void MappingFaultGuard::Unwatch() {
 }
 
 std::uint64_t MappingFaultGuard::FirstFault() { return g_first_fault.load(); }
+
+int MappingFaultGuard::FaultError() { return g_fault_error.load(); }
 
 }  // namespace mirelka::scan
