@@ -29,9 +29,11 @@ int main(int argc, char** argv) {
   // The screen needs a terminal with cursor control to be seen on; anywhere else the
   // matches are plain lines, and the terminal (if there is one on the input) is left alone.
   if (isatty(STDOUT_FILENO) != 1 || terminal::TermIsDumb()) {
+    lookup::PlainStreams streams;
+    // Told before the repair puts /dev/null in its place, where the matches would vanish.
+    streams.output_closed = terminal::StreamClosed(STDOUT_FILENO);
     terminal::OpenMissingStandardStreams();
-    return lookup::RunPlainLookup(argc, argv, scan::RealGazetteer(), lookup::PlainStreams{},
-                                  code_set);
+    return lookup::RunPlainLookup(argc, argv, scan::RealGazetteer(), streams, code_set);
   }
 
   // The terminal installs its signal handlers before raw mode and gives everything back
@@ -54,7 +56,15 @@ int main(int argc, char** argv) {
   }
   // The screen's report says only the failure's number; below the screen, where the
   // shell's prompt would start, the same reason as in plain mode.
-  if (!outcome.failure_line.empty()) console::WriteAll(STDERR_FILENO, outcome.failure_line);
+  // On a terminal, like the end's other writes, it waits only a moment for a terminal that
+  // has stopped taking output.
+  if (!outcome.failure_line.empty()) {
+    if (isatty(STDERR_FILENO) == 1) {
+      console::WriteAllWithin(STDERR_FILENO, outcome.failure_line, terminal::kEndWriteWaitMs);
+    } else {
+      console::WriteAll(STDERR_FILENO, outcome.failure_line);
+    }
+  }
   // A break signal from outside ended the run or came while it ended: with the terminal
   // back, the program ends by that signal, so that whoever sent it sees it worked.
   terminal::SignalWatch::EndByReceivedBreakSignal();

@@ -139,10 +139,16 @@ void Console::Present() {
 }
 
 void Console::PresentIfDue() {
+  // A terminal that hung up ends the program at once, even in a scan that writes nothing
+  // for a long time; a break only at the next output or key wait, as ever (a second break
+  // signal ends it in its handler). The look is a flag test unless news is waiting.
+  if (device_.NewsPending()) TakeNews(device_.PollInput(keys_));
+  if (hung_up_) TakeBreak();
   if (std::chrono::steady_clock::now() - last_present_ >= kPresentInterval) Present();
 }
 
 void Console::DrainTones(bool on_break) {
+  device_.BeginEnd();
   Present();
   // A break still unread when the end begins counts as a break of the end.
   bool cut = on_break || break_pending_;

@@ -47,8 +47,11 @@ class Console {
   // Shows the screen now (a pause: a key wait, a tone wait, the end).
   void Present();
   // Shows the screen if nothing was shown for a while; for long stretches without output.
+  // A hang-up of the terminal ends the program here (keys typed meanwhile are kept, a
+  // break still waits for the next output or key wait).
   void PresentIfDue();
-  // The end's wait for the queued tones to finish. On a break (`on_break`, or one during
+  // The end's wait for the queued tones to finish; the device is told that the end has
+  // begun. On a break (`on_break`, or one during
   // the wait) the tone sounding may finish but the queued ones are dropped; a further
   // break silences that one too.
   void DrainTones(bool on_break = false);

@@ -34,6 +34,12 @@ class ConsoleDevice {
   // or the end of the input (reported once here). Appends keys as WaitInput does. With
   // `block` false it only looks (the console presents the screen before it blocks).
   virtual InputNews WaitInputOr(int fd, std::deque<Key>& keys, bool block) = 0;
+  // Whether news may be waiting that PollInput would hand out (a signal, a hang-up), told
+  // by a flag test, without a system call: cheap enough for every block of a scan.
+  virtual bool NewsPending() const = 0;
+  // The end has begun (the queued tones' wait, the failure report, the last screen): from
+  // now on the device must not wait long on an output that takes nothing.
+  virtual void BeginEnd() = 0;
 };
 
 }  // namespace mirelka::console

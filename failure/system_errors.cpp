@@ -14,9 +14,6 @@ constexpr std::array<int, 34> kFailureBySystemError = {
     74, 53, 70, 68, 71, 51, 72, 51,  72, 72,  72,  27, 72, 72, 57, 70, 70,
 };
 
-// A system error code for errors that have no closer counterpart ("any other").
-constexpr int kOtherSystemError = 34;
-
 }  // namespace
 
 int FailureForSystemError(int system_error) {

@@ -4,6 +4,9 @@
 
 namespace mirelka::failure {
 
+// A system error code for errors that have no closer counterpart ("any other").
+inline constexpr int kOtherSystemError = 34;
+
 // The failure number for a system error code (0 to 255).
 int FailureForSystemError(int system_error);
 // The system error code for an errno value.

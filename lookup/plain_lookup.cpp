@@ -9,6 +9,7 @@
 #include "console/write_all.hpp"
 #include "failure/catalogue.hpp"
 #include "failure/failure.hpp"
+#include "failure/system_errors.hpp"
 #include "lookup/command_line.hpp"
 #include "lookup/failure_report.hpp"
 #include "lookup/scan/gazetteer_reader.hpp"
@@ -54,6 +55,13 @@ int RunPlainLookup(int argc, const char* const* argv, const scan::GazetteerOpene
       if (search_text.empty()) {
         console::WriteAll(streams.error, kNoSearchText);
         return kUsageStatus;
+      }
+      // No line could be written: the failure of a write that fails for a reason of its
+      // own, as on a full disk, told before the scan rather than after it. (The invalid
+      // handle's failure would blame the program, which was given no output at all.)
+      if (streams.output_closed) {
+        failure::RaiseFailure(failure::FailureForSystemError(failure::kOtherSystemError),
+                              failure::site::kWritePlainOutput);
       }
       ListMatches(search_text, open_gazetteer, out);
       out.Flush();

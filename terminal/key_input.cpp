@@ -159,6 +159,8 @@ console::InputNews PosixTerminal::WaitInputOr(int fd, std::deque<console::Key>& 
   }
 }
 
+bool PosixTerminal::NewsPending() const { return SignalWatch::Any() || news_.hang_up; }
+
 console::InputNews PosixTerminal::PollInput(std::deque<console::Key>& keys) {
   const Clock::time_point now = Clock::now();
   if (now - last_look_ >= kPollInterval) {

@@ -48,6 +48,8 @@ class PosixTerminal final : public Terminal {
   console::InputNews WaitInput(std::deque<console::Key>& keys) override;
   console::InputNews PollInput(std::deque<console::Key>& keys) override;
   console::InputNews WaitInputOr(int fd, std::deque<console::Key>& keys, bool block) override;
+  bool NewsPending() const override;
+  void BeginEnd() override { ending_ = true; }
   int StartRow() const override { return start_row_; }
   int StartColumn() const override { return start_column_; }
   void Finish() override;
@@ -129,6 +131,7 @@ class PosixTerminal final : public Terminal {
   bool size_checked_ = false;   // the window was found big enough since the last resize
   bool size_given_up_ = false;  // a break or input end stopped a wait for a bigger window
   bool output_gone_ = false;
+  bool ending_ = false;  // the end's writes have begun: each waits only kEndWriteWaitMs
   bool finished_ = false;
   std::string out_;
 };

@@ -39,9 +39,11 @@ void PosixTerminal::CountTypedAhead() {
 
 void PosixTerminal::GiveBackSettings() {
   if (!raw_) return;
-  // TCSADRAIN: the end's output goes out first, and keys typed meanwhile stay for the
-  // shell (TCSAFLUSH would throw them away). The drain may be cut short by a signal.
-  while (tcsetattr(kInputFd, TCSADRAIN, &saved_) != 0 && errno == EINTR) {
+  // TCSANOW: a terminal that takes no output would hold a TCSADRAIN for ever, and the
+  // end's bytes already written are not changed by the settings (output is processed as
+  // it is written). Keys typed meanwhile stay for the shell (TCSAFLUSH would throw them
+  // away).
+  while (tcsetattr(kInputFd, TCSANOW, &saved_) != 0 && errno == EINTR) {
   }
   raw_ = false;
 }

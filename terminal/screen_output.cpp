@@ -45,10 +45,24 @@ std::string FillSizes(std::string_view text, const WindowSize& size) {
 }  // namespace
 
 void PosixTerminal::Write(std::string_view bytes) {
-  if (output_gone_ || console::WriteAll(kOutputFd, bytes) == 0) return;
-  // EIO after a hang-up, EPIPE from a closed pipe (SIGPIPE is ignored), a full disk:
-  // nobody sees the output any more, so the program ends quietly as on a break.
+  if (output_gone_) return;
+  int error = 0;
+  // While the program runs, a terminal that is slow to take output holds it up, as any
+  // output does. Once a break signal has come (it may be what cuts a blocked write
+  // short) or the end has begun, the terminal gets what it takes within a short time,
+  // and the program goes on without the rest.
+  const auto on_the_way_out = [] { return SignalWatch::BreakReceived(); };
+  if (!ending_ && !on_the_way_out())
+    error = console::WriteAllUnless(kOutputFd, bytes, on_the_way_out);
+  if ((ending_ || on_the_way_out()) && !bytes.empty()) {
+    error = console::WriteAllWithin(kOutputFd, bytes, kEndWriteWaitMs);
+  }
+  if (error == 0) return;
+  // EIO after a hang-up, EPIPE from a closed pipe (SIGPIPE is ignored), a full disk, a
+  // terminal that takes nothing: nobody sees the output any more. The program ends
+  // quietly as on a hang-up, at once, even in a long stretch without output.
   output_gone_ = true;
+  news_.hang_up = true;
   NoteBreaks(console::InputNews{.break_key = true});
 }
 

@@ -15,6 +15,7 @@
 
 #include "console/quiet_thread.hpp"
 #include "console/signal_default.hpp"
+#include "console/write_all.hpp"
 
 namespace mirelka::terminal {
 
@@ -73,6 +74,8 @@ std::atomic<int> g_resize{0};
 std::atomic<int> g_continue{0};
 std::atomic<int> g_wake_fd{-1};
 // The first break signal received: the program ends by it once the terminal is back.
+// Never cleared while the watch is in place: a second break signal, taken or not, finds
+// it set.
 std::atomic<int> g_break_signal{0};
 
 // The terminal restore: nothing owed, owed (the data below is complete), or being made
@@ -99,16 +102,18 @@ void Wake() {
 }
 
 // Takes the restore for the caller: true when it was owed (the caller then makes it and
-// calls ReleaseRestore), false when nothing is owed. Waits while someone else makes it.
-// Only async-signal-safe calls.
+// calls ReleaseRestore), false when nothing is owed. Waits while someone else makes it,
+// though not for ever: a fault inside a restore would otherwise wait for itself, and a
+// fatal signal must end the process whatever. Only async-signal-safe calls.
 bool ClaimRestore() {
-  for (;;) {
+  // Longer than a restore takes: its bounded write, then a tcsetattr that does not wait.
+  constexpr int kMaxPauses = kEndWriteWaitMs + 250;
+  for (int pauses = 0;; ++pauses) {
     int expected = kOwed;
     if (g_restore.compare_exchange_strong(expected, kRestoring, std::memory_order_acquire)) {
       return true;
     }
-    if (expected == kNothingOwed) return false;
-    // Someone else is in the middle of it: a write and a tcsetattr, soon done.
+    if (expected == kNothingOwed || pauses == kMaxPauses) return false;
     const timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
@@ -116,26 +121,31 @@ bool ClaimRestore() {
 
 void ReleaseRestore(RestoreState next) { g_restore.store(next, std::memory_order_release); }
 
-// Gives the terminal back with one fixed write and the saved settings. Only
-// async-signal-safe calls.
+// Gives the terminal back with one fixed write, as far as the terminal takes it within
+// kEndWriteWaitMs, and the saved settings, which do not wait for the output. Only
+// async-signal-safe calls (console::WriteAllWithin makes only such calls).
 void RestoreFromHandler() {
   if (!ClaimRestore()) return;
-  [[maybe_unused]] const ssize_t n = write(g_restore_out_fd, g_restore_bytes, g_restore_length);
+  const int saved_errno = errno;
+  console::WriteAllWithin(g_restore_out_fd, std::string_view(g_restore_bytes, g_restore_length),
+                          kEndWriteWaitMs);
   tcsetattr(g_restore_in_fd, TCSANOW, &g_restore_termios);
+  errno = saved_errno;
   ReleaseRestore(kNothingOwed);
 }
 
 void OnBreak(int number) {
   int none = 0;
-  g_break_signal.compare_exchange_strong(none, number);
-  if (number == SIGHUP) g_hang_up = 1;
-  // A second break signal while the first is still unread means the program is stuck in
-  // a call that does not come back: it ends here, with the terminal given back, by the
-  // first signal.
-  if (g_break.exchange(1) != 0) {
+  // A second break signal means the first has not ended the program yet: it is stuck in
+  // a call that does not come back (a write the terminal holds up), or in a long stretch
+  // without output. Either way it ends here, with the terminal given back, by the first
+  // signal.
+  if (!g_break_signal.compare_exchange_strong(none, number)) {
     RestoreFromHandler();
     console::DieBy(g_break_signal.load());
   }
+  if (number == SIGHUP) g_hang_up = 1;
+  g_break = 1;
   Wake();
 }
 
@@ -227,6 +237,8 @@ SignalWatch::~SignalWatch() {
 bool SignalWatch::Any() {
   return g_break.load() != 0 || g_resize.load() != 0 || g_continue.load() != 0;
 }
+
+bool SignalWatch::BreakReceived() { return g_break_signal.load() != 0; }
 
 SignalEvents SignalWatch::Take() {
   // Drain first, then read the flags: a signal arriving in between leaves its byte in

@@ -2,7 +2,10 @@
 // byte into a self-pipe, so a poll() on WakeFd() wakes for them. The front end takes the
 // records at its next look. Fatal signals are the exception: they give the terminal back
 // (one precomputed write and the saved settings) and then die by the default action; so
-// does a second break signal while the first is still unread.
+// does a second break signal, wherever the program is (the first one ends it at its next
+// output or key wait, which may be far off, or never come while output is blocked).
+// Nothing in a handler waits on the terminal: the write takes what the terminal takes
+// within kEndWriteWaitMs, and the settings are put back without waiting for the output.
 #pragma once
 
 #include <signal.h>
@@ -11,6 +14,11 @@
 #include <string_view>
 
 namespace mirelka::terminal {
+
+// How long the end waits for a terminal that takes no output (a stalled connection, a
+// window that stopped reading) before it goes on without: the restore of a handler, and
+// every write of the program's own end.
+inline constexpr int kEndWriteWaitMs = 250;
 
 struct SignalEvents {
   bool break_signal = false;  // SIGINT, SIGTERM, SIGHUP or SIGQUIT from outside
@@ -35,13 +43,17 @@ class SignalWatch {
   int WakeFd() const { return wake_read_; }
   // Whether anything was recorded since the last Take; no system call.
   static bool Any();
+  // Whether a break signal has come since the watch was put in place (taken or not): the
+  // program is on its way out. No system call.
+  static bool BreakReceived();
   // Takes and clears what was recorded.
   SignalEvents Take();
   // Puts the replaced handlers back; safe to call more than once.
   void Restore();
 
   // What a fatal signal does before the default action: writes `bytes` (at most 63) to
-  // `out_fd` and puts `saved` back on `in_fd`.
+  // `out_fd`, as far as it takes them within kEndWriteWaitMs, and puts `saved` back on
+  // `in_fd`.
   static void ArmTerminalRestore(int in_fd, const termios& saved, int out_fd,
                                  std::string_view bytes);
   static void DisarmTerminalRestore();

@@ -17,9 +17,11 @@ bool SameTerminal(int a, int b) {
          sa.st_rdev == sb.st_rdev;
 }
 
+bool StreamClosed(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
+
 void OpenMissingStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (!StreamClosed(fd)) continue;
     // The lowest free descriptor is taken, and every lower one is open: this is fd.
     const int opened = open("/dev/null", O_RDWR);
     if (opened >= 0 && opened != fd) close(opened);

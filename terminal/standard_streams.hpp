@@ -4,6 +4,8 @@
 
 namespace mirelka::terminal {
 
+// Whether standard stream `fd` is closed (as `>&-` leaves it).
+bool StreamClosed(int fd);
 // A closed standard stream would be taken by the next descriptor opened (the self-pipe,
 // the gazetteer, the sound device), and the screen's bytes or the keys would go there:
 // each closed one is opened on /dev/null.

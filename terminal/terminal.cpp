@@ -48,6 +48,7 @@ void PosixTerminal::Start() {
 PosixTerminal::~PosixTerminal() {
   if (finished_) return;
   // A way out without Finish (an exception): give back what needs no screen.
+  ending_ = true;
   Write(RestoreBytes());
   GiveBackSettings();
   signals_.Restore();
@@ -56,6 +57,7 @@ PosixTerminal::~PosixTerminal() {
 void PosixTerminal::Finish() {
   if (finished_) return;
   finished_ = true;
+  ending_ = true;
   out_.clear();
   renderer_.Finish(found_visible_, out_);
   Write(out_);

@@ -58,7 +58,7 @@ int FileWindow::Map(int fd, std::uint64_t offset, std::size_t size) {
   if (mapped == MAP_FAILED) return errno;
   // No MADV_SEQUENTIAL: it would read ahead further but also keep the pages from counting
   // as used, and a gazetteer searched again should stay in the page cache.
-  const int entry = MappingFaultGuard::Watch(entry_, mapped, size, offset);
+  const int entry = MappingFaultGuard::Watch(entry_, mapped, size, offset, fd);
   if (entry == MappingFaultGuard::kNoEntry) {
     munmap(mapped, size);
     return ENOMEM;  // more windows than the guard can watch: not to be read unguarded
@@ -81,5 +81,7 @@ void FileWindow::Unmap() {
 }
 
 std::uint64_t FileWindow::FaultSinceMap() const { return MappingFaultGuard::FaultIn(entry_); }
+
+int FileWindow::FaultErrorSinceMap() const { return MappingFaultGuard::FaultErrorIn(entry_); }
 
 }  // namespace mirelka::scan

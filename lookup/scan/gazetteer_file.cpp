@@ -154,8 +154,8 @@ WindowSource::Window GazetteerFile::WindowAt(std::uint64_t from, std::size_t at_
 
 std::uint64_t GazetteerFile::ValidEnd(std::uint64_t through) {
   int error = 0;
-  const std::uint64_t valid =
-      WindowValidEnd(fd_, window_, through, MappingFaultGuard::FirstFault(), error);
+  const std::uint64_t valid = WindowValidEnd(fd_, window_, through, MappingFaultGuard::FirstFault(),
+                                             MappingFaultGuard::FaultError(), error);
   if (error != 0)
     failure::RaiseFailure(failure::FailureForErrno(error), failure::site::kReadNextBlock);
   return valid;

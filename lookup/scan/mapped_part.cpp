@@ -27,7 +27,7 @@ void MappedPart::Forget(std::uint64_t from, std::uint64_t to) {
 }
 
 std::uint64_t MappedPart::ValidEnd(std::uint64_t through, int& error) {
-  return WindowValidEnd(fd_, whole_, through, kNoFault, error);
+  return WindowValidEnd(fd_, whole_, through, kNoFault, 0, error);
 }
 
 }  // namespace mirelka::scan

@@ -1,15 +1,17 @@
-// The SIGBUS handler that turns a vanished page of a mapped file into a page of zeros.
+// The SIGBUS handler that reads a faulted range of a mapped file again, or makes it zeros.
 #include "lookup/scan/mapping_fault_guard.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 
 #include "console/quiet_thread.hpp"
 #include "console/signal_default.hpp"
+#include "lookup/scan/mapping_refill.hpp"
 
 namespace mirelka::scan {
 
@@ -26,10 +28,13 @@ struct Entry {
   std::atomic<std::uintptr_t> begin{0};
   std::atomic<std::uintptr_t> end{0};
   std::atomic<std::uint64_t> file_offset{0};
+  std::atomic<int> fd{-1};
   std::atomic<std::uint64_t> first_fault{kNoFault};
+  std::atomic<int> fault_error{0};
 };
 Entry g_entries[MappingFaultGuard::kEntries];
 std::atomic<std::uint64_t> g_first_fault{kNoFault};
+std::atomic<int> g_fault_error{0};
 std::atomic<std::uintptr_t> g_page_size{0};  // set before anything is watched
 std::atomic<bool> g_passing_on{false};
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
@@ -55,48 +60,62 @@ void PassOn(int number, siginfo_t* info, void* context) {
   g_passing_on.store(false);
 }
 
-// Lowers `target` to `offset` unless it is already lower.
-void NoteFault(std::atomic<std::uint64_t>& target, std::uint64_t offset) {
+// Lowers `target` to `offset` unless it is already lower, and then notes `error` with it.
+void NoteFault(std::atomic<std::uint64_t>& target, std::atomic<int>& target_error,
+               std::uint64_t offset, int error) {
   std::uint64_t seen = target.load();
-  while (offset < seen && !target.compare_exchange_weak(seen, offset)) {
+  while (offset < seen) {
+    if (target.compare_exchange_weak(seen, offset)) {
+      target_error.store(error);
+      return;
+    }
   }
 }
 
 // The entry whose range holds `address`, seen in one unchanged state; nullptr if none.
 Entry* EntryHolding(std::uintptr_t address, std::uintptr_t& begin, std::uintptr_t& end,
-                    std::uint64_t& file_offset) {
+                    std::uint64_t& file_offset, int& fd) {
   for (Entry& entry : g_entries) {
     const std::uint32_t before = entry.changes.load();
     if ((before & 1) != 0) continue;
     begin = entry.begin.load();
     end = entry.end.load();
     file_offset = entry.file_offset.load();
+    fd = entry.fd.load();
     if (entry.changes.load() != before) continue;
     if (address >= begin && address < end) return &entry;
   }
   return nullptr;
 }
 
-// Only async-signal-safe calls: mmap (a plain system call), sigaction, raise.
+// Only async-signal-safe calls: mmap, pread, mprotect (plain system calls), sigaction, raise.
 void OnBusFault(int number, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   std::uintptr_t begin = 0;
   std::uintptr_t end = 0;
   std::uint64_t file_offset = 0;
+  int fd = -1;
   Entry* const entry =
-      info->si_code == BUS_ADRERR ? EntryHolding(address, begin, end, file_offset) : nullptr;
+      info->si_code == BUS_ADRERR ? EntryHolding(address, begin, end, file_offset, fd) : nullptr;
   if (entry != nullptr) {
     const std::uintptr_t page = address & ~(g_page_size.load() - 1);
-    // The file has lost every page from here on (or could not read this one), so the rest
-    // of the range becomes zeros at once: one fault, and no fault that could come again.
-    const int saved_errno = errno;  // the interrupted code may be about to read it
-    void* zeros = mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-    errno = saved_errno;
-    if (zeros != MAP_FAILED) {
-      const std::uint64_t offset = file_offset + (page - begin);
-      NoteFault(entry->first_fault, offset);
-      NoteFault(g_first_fault, offset);
+    // The rest of the range at once (as far as kMostRefilled): one fault, and none that
+    // could come again in it.
+    const std::size_t size = std::min<std::size_t>(end - page, MappingFaultGuard::kMostRefilled);
+    const std::uint64_t offset = file_offset + (page - begin);
+    const Refill refill = RefillFromFile(reinterpret_cast<void*>(page), size, fd, offset);
+    if (refill.replaced) {
+      if (refill.filled < size) {
+        // The zeros past what was read stand to the range's end, unread: none is the file's.
+        if (page + size < end) {
+          const int saved_errno = errno;
+          mmap(reinterpret_cast<void*>(page + size), end - page - size, PROT_READ,
+               MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+          errno = saved_errno;
+        }
+        NoteFault(entry->first_fault, entry->fault_error, offset + refill.filled, refill.error);
+        NoteFault(g_first_fault, g_fault_error, offset + refill.filled, refill.error);
+      }
       return;
     }
   }
@@ -119,10 +138,13 @@ void TakeSigbus() {
 
 }  // namespace
 
-void MappingFaultGuard::Start() { g_first_fault.store(kNoFault); }
+void MappingFaultGuard::Start() {
+  g_first_fault.store(kNoFault);
+  g_fault_error.store(0);
+}
 
 int MappingFaultGuard::Watch(int entry, const void* begin, std::size_t size,
-                             std::uint64_t file_offset) {
+                             std::uint64_t file_offset, int fd) {
   TakeSigbus();
   if (entry == kNoEntry) {
     for (int i = 0; i < kEntries && entry == kNoEntry; ++i) {
@@ -137,7 +159,9 @@ int MappingFaultGuard::Watch(int entry, const void* begin, std::size_t size,
   watched.end.store(0);
   watched.begin.store(at);
   watched.file_offset.store(file_offset);
+  watched.fd.store(fd);
   watched.first_fault.store(kNoFault);
+  watched.fault_error.store(0);
   watched.end.store(at + size);
   watched.changes.fetch_add(1);
   return entry;
@@ -154,6 +178,12 @@ void MappingFaultGuard::Unwatch(int entry) {
 }
 
 std::uint64_t MappingFaultGuard::FirstFault() { return g_first_fault.load(); }
+
+int MappingFaultGuard::FaultError() { return g_fault_error.load(); }
+
+int MappingFaultGuard::FaultErrorIn(int entry) {
+  return entry < 0 || entry >= kEntries ? 0 : g_entries[entry].fault_error.load();
+}
 
 std::uint64_t MappingFaultGuard::FaultIn(int entry) {
   return entry < 0 || entry >= kEntries ? kNoFault : g_entries[entry].first_fault.load();

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "lookup/scan/mapping_fault_guard.hpp"
 
@@ -18,7 +17,7 @@ std::optional<std::uint64_t> FileSizeNow(int fd) {
 }
 
 std::uint64_t WindowValidEnd(int fd, const FileWindow& window, std::uint64_t through,
-                             std::uint64_t fault, int& error) {
+                             std::uint64_t fault, int fault_error, int& error) {
   error = 0;
   if (through == 0) return 0;
   const std::uint64_t page = FileWindow::PageSize();
@@ -32,21 +31,19 @@ std::uint64_t WindowValidEnd(int fd, const FileWindow& window, std::uint64_t thr
     [[maybe_unused]] const char touched =
         *static_cast<const volatile char*>(window.data() + (next_page - window.offset()));
   }
-  fault = std::min(fault, window.FaultSinceMap());
+  if (window.FaultSinceMap() < fault) {
+    fault = window.FaultSinceMap();
+    fault_error = window.FaultErrorSinceMap();
+  }
   if (fault == kNoFault && probed) return through;
   const std::optional<std::uint64_t> now = FileSizeNow(fd);
-  if (fault != kNoFault && (!now || *now > fault)) {
-    // The page went although the file still reaches it: the system could not read it (a
-    // disk error), which is a read failure as a failing read would be.
-    char byte = 0;
-    ssize_t got = 0;
-    do {
-      got = ::pread(fd, &byte, 1, static_cast<off_t>(fault));
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      error = errno;
-      return std::min(through, fault);
-    }
+  // A faulted range is read again with pread in the fault handler; only where that read
+  // failed too while the file still reaches the place is it a read failure (a disk error),
+  // as a failing read would be. Where it gave less because the file had ended, the data
+  // end there.
+  if (fault != kNoFault && fault_error != 0 && (!now || *now > fault)) {
+    error = fault_error;
+    return std::min(through, fault);
   }
   std::uint64_t valid = std::min(through, fault);
   if (now) valid = std::min(valid, *now);

@@ -213,6 +213,8 @@ class TypeAheadDevice : public ConsoleDevice {
     news.ready = true;
     return news;
   }
+  bool NewsPending() const override { return break_key || !typed.empty(); }
+  void BeginEnd() override {}
   InputNews PollInput(std::deque<Key>& keys) override {
     keys.insert(keys.end(), typed.begin(), typed.end());
     typed.clear();
@@ -273,6 +275,39 @@ TEST(ConsoleBreak, WaitingForAFileEndsOnlyOnASecondBreakOrAHangUp) {
   }
   close(never_ready[0]);
   close(never_ready[1]);
+}
+
+// The pause of a long stretch without output (a scan's block hook): a hang-up ends the
+// program there at once; a break waits for the next text write as ever; and without news
+// the device is not even asked.
+TEST(ConsoleBreak, APauseWithoutOutputEndsOnAHangUpOnly) {
+  const struct {
+    const char* name;
+    std::vector<InputNews> news;
+    bool ends_in_the_pause;
+  } cases[] = {
+      {"nothing", {}, false},
+      {"a break", {{.break_key = true}}, false},
+      {"a hang-up", {{.break_key = true, .hang_up = true}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestConsole t;
+    t.device.poll_news.assign(c.news.begin(), c.news.end());
+    if (c.ends_in_the_pause) {
+      EXPECT_THROW(t.console.PresentIfDue(), ProgramEnd);
+      continue;
+    }
+    t.console.PresentIfDue();
+    t.console.PresentIfDue();
+    EXPECT_TRUE(t.device.poll_news.empty());
+    if (!c.news.empty()) {
+      EXPECT_THROW(t.console.WriteText("x"), ProgramEnd);
+    }
+  }
+  TestConsole quiet;
+  for (int i = 0; i < 100; ++i) quiet.console.PresentIfDue();
+  EXPECT_EQ(quiet.device.polls(), 0);
 }
 
 TEST(ConsoleKeys, WaitKeyReturnsKeysInOrderThenEndsWithTheInput) {

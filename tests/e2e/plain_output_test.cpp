@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,22 @@ TEST_F(PlainOutput, ClosedPipeEndsByTheSignalOrAsAFailure) {
   EXPECT_EQ(program.WaitExit(), std::optional<int>(75));
   EXPECT_EQ(ReadWholeFile(ErrorPath()),
             "mirelka: Error 75 at pgm-ctr: 5392 (standard output cannot be written)\n");
+}
+
+// Output that takes nothing: a full device, or none at all (`mirelka e >&-`), found before
+// the scan (no gazetteer is needed to tell).
+TEST_F(PlainOutput, OutputThatTakesNothingIsAWriteFailure) {
+  const std::string report =
+      "mirelka: Error 75 at pgm-ctr: 5392 (standard output cannot be written)\n";
+  for (const char* output : {"/dev/full", ""}) {
+    SCOPED_TRACE(output);
+    const PtyOptions options = Options({"e"});
+    EXPECT_EQ(RunWithFiles(options, "/dev/null", output), std::optional<int>(75));
+    EXPECT_EQ(ReadWholeFile(ErrorPath()), report);
+  }
+  std::filesystem::remove(dir_.path() + "/GEO.###");
+  EXPECT_EQ(RunWithFiles(Options({"e"}), "/dev/null", ""), std::optional<int>(75));
+  EXPECT_EQ(ReadWholeFile(ErrorPath()), report);
 }
 
 TEST_F(PlainOutput, OptionsOnlyAsTheWholeCommandLine) {

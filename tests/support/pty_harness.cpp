@@ -20,6 +20,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "terminal/milliseconds_until.hpp"
 
@@ -275,6 +276,36 @@ std::optional<int> PtyProcess::WaitExit(std::chrono::milliseconds deadline) {
   return status_;
 }
 
+std::optional<int> PtyProcess::WaitExitUnread(std::chrono::milliseconds deadline) {
+  if (!status_) status_ = WaitPidfd(pidfd_, pid_, Clock::now() + deadline);
+  return status_;
+}
+
+bool PtyProcess::BlockedWriting() const {
+  // The system call it is in, and its first argument: write(2) to standard output.
+  std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
+  std::string number, fd;
+  syscall >> number >> fd;
+  return number == std::to_string(SYS_write) && fd == "0x1";
+}
+
+void PtyProcess::FillOutput() {
+  const int flags = fcntl(slave_, F_GETFL);
+  fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+  // Smaller and smaller writes, since a terminal with less room than a write refuses all
+  // of it; and again after a pause, since the terminal moves what it has taken on to its
+  // reading side's buffer by itself, which makes room again.
+  const std::string block(4096, '.');
+  for (bool took = true; took;) {
+    took = false;
+    for (const std::size_t size : {std::size_t{4096}, std::size_t{256}, std::size_t{1}}) {
+      while (write(slave_, block.data(), size) > 0) took = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  fcntl(slave_, F_SETFL, flags);
+}
+
 void PtyProcess::SetSettings(const termios& settings) { tcsetattr(slave_, TCSANOW, &settings); }
 
 termios PtyProcess::SettingsNow() const {
@@ -311,8 +342,10 @@ std::optional<int> RunWithFiles(const PtyOptions& options, const std::string& in
                                 const std::string& output_path,
                                 std::chrono::milliseconds deadline) {
   const int input = input_path.empty() ? -1 : open(input_path.c_str(), O_RDONLY | O_CLOEXEC);
-  const int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if ((!input_path.empty() && input < 0) || output < 0) {
+  const int output = output_path.empty() ? -1
+                                         : open(output_path.c_str(),
+                                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if ((!input_path.empty() && input < 0) || (!output_path.empty() && output < 0)) {
     throw std::runtime_error("cannot open the redirection files");
   }
   const int error = OpenErrorFile(options);
@@ -327,12 +360,16 @@ std::optional<int> RunWithFiles(const PtyOptions& options, const std::string& in
     } else if (dup2(input, STDIN_FILENO) < 0) {
       _exit(125);
     }
-    if (dup2(output, STDOUT_FILENO) < 0) _exit(125);
+    if (output < 0) {
+      close(STDOUT_FILENO);
+    } else if (dup2(output, STDOUT_FILENO) < 0) {
+      _exit(125);
+    }
     if (error >= 0 && dup2(error, STDERR_FILENO) < 0) _exit(125);
     ExecChild(exec, options.cwd, options.ignored_signals);
   }
   if (input >= 0) close(input);
-  close(output);
+  if (output >= 0) close(output);
   if (error >= 0) close(error);
   const int pidfd = OpenPidfd(pid);
   if (pidfd < 0) throw std::runtime_error("pidfd_open failed");

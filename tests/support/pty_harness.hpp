@@ -72,6 +72,15 @@ class PtyProcess {
   // Waits for the end, reading the output meanwhile: the exit status, or 128 + the
   // signal number for a program killed by a signal; nothing at the deadline.
   std::optional<int> WaitExit(std::chrono::milliseconds deadline = kOutputDeadline);
+  // As WaitExit, but nothing is read from the terminal meanwhile: a terminal that stopped
+  // taking output stays stopped.
+  std::optional<int> WaitExitUnread(std::chrono::milliseconds deadline = kOutputDeadline);
+  // Whether the program is blocked in a write (to a terminal nobody reads, say).
+  bool BlockedWriting() const;
+  // Fills the terminal's output with bytes of our own until it takes no more, as a
+  // terminal that stopped reading would be: the program's next write blocks. Read
+  // nothing afterwards to keep it so.
+  void FillOutput();
 
   const termios& SettingsBefore() const { return before_; }
   termios SettingsNow() const;
@@ -101,7 +110,7 @@ std::string SettingsDifference(const termios& a, const termios& b);
 
 // Runs a program with standard input and output redirected from and to files (no
 // terminal): the exit status as in WaitExit, nothing at the deadline (then it is killed).
-// An empty `input_path` starts it with standard input closed.
+// An empty `input_path` or `output_path` starts it with that stream closed.
 std::optional<int> RunWithFiles(const PtyOptions& options, const std::string& input_path,
                                 const std::string& output_path,
                                 std::chrono::milliseconds deadline = kOutputDeadline);

@@ -39,6 +39,11 @@ console::InputNews ScriptedDevice::WaitInput(std::deque<console::Key>& keys) {
 console::InputNews ScriptedDevice::PollInput(std::deque<console::Key>&) {
   ++polls_;
   if (polls_ == break_at_poll_) return {.break_key = true};
+  if (!poll_news.empty()) {
+    const console::InputNews news = poll_news.front();
+    poll_news.pop_front();
+    return news;
+  }
   return {};
 }
 

@@ -20,6 +20,7 @@ class ScriptedDevice : public console::ConsoleDevice {
   void AddText(std::string_view bytes);  // each byte a key with scan code 0
   // A break arrives at the `n`th (1-based) call of PollInput from now on.
   void BreakAtPoll(int n) { break_at_poll_ = polls_ + n; }
+  int polls() const { return polls_; }
   // A break arrives instead of the next key wait's key.
   void BreakAtNextWait() { break_at_wait_ = true; }
   // Called at each WaitInput before a key is handed out (lets a test look at the screen).
@@ -31,8 +32,13 @@ class ScriptedDevice : public console::ConsoleDevice {
   // Hands out the next of `wait_or_news` if there is one; otherwise looks at `fd` (and
   // waits for it when asked to block).
   console::InputNews WaitInputOr(int fd, std::deque<console::Key>& keys, bool block) override;
+  // News is pending while `poll_news` holds any; PollInput hands out the next of it first.
+  bool NewsPending() const override { return !poll_news.empty(); }
+  void BeginEnd() override { ended = true; }
+  bool ended = false;
 
   std::deque<console::InputNews> wait_or_news;
+  std::deque<console::InputNews> poll_news;
   int wait_ors = 0;
 
   int presents = 0;

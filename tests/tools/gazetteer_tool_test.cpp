@@ -180,6 +180,69 @@ TEST(GazetteerTool, RefusesToReplaceWhatIsNotARegularFile) {
   EXPECT_EQ(dir.Names(), (Names{"in.txt", "out.fifo"}));
 }
 
+// An output that is a symbolic link: the file it leads to is written, whole or not at all,
+// beside that file, and the link stays.
+TEST(GazetteerTool, AnOutputThatIsALinkIsWrittenThrough) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+    const char* target;  // the file written, in the scratch directory
+    bool target_there;   // it holds the old gazetteer before
+  } cases[] = {
+      {"relative, into another directory", {{"GEO.###", "data/GEO.###"}}, "data/GEO.###", true},
+      {"absolute", {{"GEO.###", "@/data/x.###"}}, "data/x.###", true},
+      {"a link to a link", {{"GEO.###", "data/link"}, {"data/link", "x.###"}}, "data/x.###", true},
+      {"to no file yet", {{"GEO.###", "data/new.###"}}, "data/new.###", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir / "in.txt", "new\n");
+    ASSERT_EQ(::mkdir((dir / "data").c_str(), 0755), 0);
+    if (c.target_there) WriteFile(dir / c.target, kOldGazetteer);
+    for (const auto& [link, names] : c.links) {
+      const std::string to = names.starts_with('@') ? dir.path() + names.substr(1) : names;
+      ASSERT_EQ(::symlink(to.c_str(), (dir / link).c_str()), 0);
+    }
+    const auto run = RunTool({"text", "in.txt"}, {.cwd = dir.path()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir / c.target), "new\r\n");
+    struct stat status {};
+    ASSERT_EQ(::lstat((dir / "GEO.###").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(dir.Names(), (Names{"GEO.###", "data", "in.txt"}));  // no temporary file left
+  }
+}
+
+TEST(GazetteerTool, LinksThatLeadNowhereAreRefused) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;
+    const char* reason;
+  } cases[] = {
+      {"a loop",
+       {{"GEO.###", "loop"}, {"loop", "GEO.###"}},
+       "cannot write GEO.###: Too many levels of symbolic links"},
+      {"into a missing directory",
+       {{"GEO.###", "nowhere/GEO.###"}},
+       "cannot create a temporary file beside nowhere/GEO.###: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir / "in.txt", "new\n");
+    for (const auto& [link, names] : c.links) {
+      ASSERT_EQ(::symlink(names.c_str(), (dir / link).c_str()), 0);
+    }
+    const auto run = RunTool({"text", "in.txt"}, {.cwd = dir.path()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    struct stat status {};
+    ASSERT_EQ(::lstat((dir / "GEO.###").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+  }
+}
+
 // A new file is as readable as one made by `>`; a replaced one keeps its permissions.
 TEST(GazetteerTool, FilePermissionsAreThoseOfANewOrTheReplacedFile) {
   const struct {

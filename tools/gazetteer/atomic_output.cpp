@@ -61,6 +61,28 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// As many links in a row as the system itself follows before it gives up (ELOOP).
+constexpr int kMaxLinks = 40;
+
+// The file `path` names: itself, or through a symbolic link (and links to links) the file
+// the last one names, which need not exist yet. A link written relative to its directory
+// is taken from there.
+std::string FollowLinks(const std::string& name) {
+  std::string path = name;
+  for (int links = 0;; ++links) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    if (links == kMaxLinks) throw Failure(SystemErrorText("cannot write " + name, ELOOP));
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) throw Failure(SystemErrorText("cannot write " + name, errno));
+    target.resize(static_cast<std::size_t>(length));
+    path = target.starts_with('/') || path.find('/') == std::string::npos
+               ? target
+               : Directory(path) + "/" + target;
+  }
+}
+
 }  // namespace
 
 void RemoveUnfinishedOutputOnSignals() {
@@ -77,7 +99,7 @@ void RemoveUnfinishedOutputOnSignals() {
   }
 }
 
-AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {
+AtomicOutput::AtomicOutput(const std::string& path) : path_(FollowLinks(path)) {
   struct stat status {};
   if (::stat(path_.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) throw Failure("cannot write " + path_ + ": it is a directory");

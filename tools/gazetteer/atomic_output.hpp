@@ -19,10 +19,15 @@ void RemoveUnfinishedOutputOnSignals();
 // so that `path` is either what it was or the whole new file, never a part: an error,
 // a break signal or a crash before Commit leaves an existing file as it was. A new file
 // gets 0666 less the umask; a replaced one keeps its permissions.
+//
+// A `path` that is a symbolic link is written through: the file it leads to is the one
+// replaced (or made), beside that file, and the link stays as it is. Replacing the link
+// with a regular file would leave the file it names unchanged, which nobody asking for
+// the link's file can mean; an editor's save and a shell's `>` write through it too.
 class AtomicOutput {
  public:
   // Throws Failure when the temporary file cannot be made.
-  explicit AtomicOutput(std::string path);
+  explicit AtomicOutput(const std::string& path);
   ~AtomicOutput();  // removes the temporary file unless committed
   AtomicOutput(const AtomicOutput&) = delete;
   AtomicOutput& operator=(const AtomicOutput&) = delete;

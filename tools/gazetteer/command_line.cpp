@@ -183,7 +183,8 @@ geonames  reads a GeoNames dump (allCountries.txt, cities500.txt, DE.txt, ...):
   --keep-names           write each renamed place's own name as a line too
 text      keeps each line of a UTF-8 text (LF or CR LF line ends) as it is, in
           code page 437; characters without a close letter become ?.
-  -o, --output FILE      write FILE instead of {name}
+  -o, --output FILE      write FILE instead of {name} (a symbolic link is
+                         written through: its file is replaced, the link stays)
 
 Bad lines (wrong column count, coordinates out of range, invalid UTF-8, over the
 line length) are reported with their line numbers and skipped, as are places

@@ -189,12 +189,12 @@ TEST_F(MappedGazetteerTest, FilesThatTellNoSizeAreReadInstead) {
 }
 
 // A page of a one-page file that vanishes when the file is cut to nothing: touching it
-// raises SIGBUS.
-const char* VanishingPage(const testing::TempDir& dir) {
+// raises SIGBUS. `pages` pages are mapped, the file's one and those past its end.
+const char* VanishingPage(const testing::TempDir& dir, std::size_t pages = 1) {
   dir.WriteFile("page", std::string(4096, 'a'));
   const std::string path = dir.path() + "/page";
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+  void* page = ::mmap(nullptr, pages * 4096, PROT_READ, MAP_PRIVATE, fd, 0);
   ::close(fd);
   if (page == MAP_FAILED || ::truncate(path.c_str(), 0) != 0) ::_exit(3);
   return static_cast<const char*>(page);
@@ -202,24 +202,64 @@ const char* VanishingPage(const testing::TempDir& dir) {
 
 int g_sigbus_seen = 0;
 
+// The refill: a fault in the watched range is read again from the file with pread, as far
+// as the file gives it; the rest is zeros, noted with the offset and the read's errno.
+// The mapping here faults because the file it maps is empty; the file read again stands
+// for the one a full file system could not give pages of.
+TEST(MappingFaultGuardDeathTest, AFaultedRangeIsReadAgainFromTheFile) {
+  const testing::TempDir dir;
+  const struct {
+    const char* name;
+    std::size_t file_size;  // of the file read again, whose bytes are 'b'
+    bool readable;          // false: the file is a directory, and its read fails
+    std::uint64_t fault;    // what FirstFault tells afterwards
+    int error;              // and FaultError
+  } cases[] = {
+      {"the file holds the whole range", 8192 + 3 * 4096, true, kNoFault, 0},
+      {"it ends inside the range", 8192 + 4096 + 100, true, 8192 + 4096 + 100, 0},
+      {"it ends before the range", 100, true, 8192, 0},
+      {"its read fails", 0, false, 8192, EISDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          const std::string path = dir.path() + "/again";
+          dir.WriteFile("again", std::string(c.file_size, 'b'));
+          const int fd =
+              ::open(c.readable ? path.c_str() : dir.path().c_str(), O_RDONLY | O_CLOEXEC);
+          const char* range = VanishingPage(dir, 3);
+          MappingFaultGuard::Start();
+          // Another range watched beside it by an entry of its own sees nothing of it.
+          static const char other[64] = {};
+          const int first =
+              MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, other, sizeof other, 0, -1);
+          const int entry =
+              MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, range, 3 * 4096, 8192, fd);
+          std::string seen(3 * 4096, '?');
+          for (std::size_t i = 0; i < seen.size(); ++i) {
+            seen[i] = static_cast<const volatile char*>(range)[i];
+          }
+          // The file's bytes from offset 8192 on, then zeros.
+          const std::size_t given = c.file_size > 8192 ? c.file_size - 8192 : 0;
+          std::string expected(3 * 4096, '\0');
+          if (c.readable)
+            expected.replace(0, std::min(given, expected.size()), std::min(given, expected.size()),
+                             'b');
+          if (seen != expected) ::_exit(4);
+          if (MappingFaultGuard::FirstFault() != c.fault) ::_exit(5);
+          if (MappingFaultGuard::FaultIn(entry) != c.fault ||
+              MappingFaultGuard::FaultErrorIn(entry) != c.error ||
+              MappingFaultGuard::FaultIn(first) != kNoFault)
+            ::_exit(7);
+          ::_exit(MappingFaultGuard::FaultError() == c.error ? 0 : 6);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
 TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
   const testing::TempDir dir;
-  // Inside the watched range: zeros, and the fault noted with its file offset.
-  EXPECT_EXIT(
-      {
-        const char* page = VanishingPage(dir);
-        MappingFaultGuard::Start();
-        static const char other[64] = {};
-        const int first = MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, other, 64, 0);
-        const int entry = MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, page, 4096, 8192);
-        const char seen = *static_cast<const volatile char*>(page + 10);
-        ::_exit(seen == 0 && entry != first && MappingFaultGuard::FirstFault() == 8192 &&
-                        MappingFaultGuard::FaultIn(entry) == 8192 &&
-                        MappingFaultGuard::FaultIn(first) == kNoFault
-                    ? 0
-                    : 4);
-      },
-      ::testing::ExitedWithCode(0), "");
   // Outside it: the handler that was there before gets the signal, a fault or a raise.
   for (const bool fault : {true, false}) {
     EXPECT_EXIT(
@@ -230,7 +270,7 @@ TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
           sigaction(SIGBUS, &before, nullptr);
           const char* page = VanishingPage(dir);
           static const char other[64] = {};
-          MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, other, sizeof other, 0);
+          MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, other, sizeof other, 0, -1);
           if (fault) {
             g_sigbus_seen = *static_cast<const volatile char*>(page);
           } else {
@@ -246,9 +286,9 @@ TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
       {
         signal(SIGBUS, SIG_DFL);
         const char* page = VanishingPage(dir);
-        const int entry = MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, page, 4096, 0);
+        const int entry = MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, page, 4096, 0, -1);
         MappingFaultGuard::Unwatch(entry);
-        MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, page + 4096, 4096, 0);
+        MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, page + 4096, 4096, 0, -1);
         g_sigbus_seen = *static_cast<const volatile char*>(page);
         ::_exit(0);
       },
