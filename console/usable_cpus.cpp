@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform_features.hpp"
+
 #if MIRELKA_HAVE_SCHED_GETAFFINITY
 #include <sched.h>
 #endif

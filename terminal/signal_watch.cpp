@@ -1,7 +1,6 @@
 // The signal handlers of the terminal front end, their self-pipe and the fatal-signal restore.
 #include "terminal/signal_watch.hpp"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "console/nonblocking_pipe.hpp"
 #include "console/quiet_thread.hpp"
 #include "console/signal_default.hpp"
 #include "console/write_all.hpp"
@@ -187,7 +187,7 @@ void (*HandlerOf(Kind kind))(int) {
 
 SignalWatch::SignalWatch() {
   int fds[2];
-  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+  if (console::OpenNonBlockingPipe(fds)) {
     wake_read_ = fds[0];
     wake_write_ = fds[1];
   }
