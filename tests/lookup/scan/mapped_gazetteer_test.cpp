@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "failure/failure.hpp"
@@ -228,6 +230,12 @@ TEST(MappingFaultGuardDeathTest, AFaultedRangeIsReadAgainFromTheFile) {
 }
 
 TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
+  // qemu-s390x hands a SIGBUS handler a wrong fault address (si_addr), so the guard
+  // cannot be judged there; the machine itself, and qemu for aarch64, hand the right one.
+  const char* const emulator = std::getenv("MIRELKA_TEST_EMULATOR");
+  if (emulator != nullptr && std::string_view(emulator) == "qemu-s390x") {
+    GTEST_SKIP() << "qemu-s390x gives SIGBUS handlers a wrong fault address";
+  }
   const testing::TempDir dir;
   // Outside it: the handler that was there before gets the signal, a fault or a raise.
   for (const bool fault : {true, false}) {

@@ -1,0 +1,25 @@
+# Cross-building with Debian's cross compilers (the g++-<triplet> packages), the tests run
+# under qemu-user. MIRELKA_CROSS_TRIPLET names the target (aarch64-linux-gnu,
+# s390x-linux-gnu); MIRELKA_CROSS_SYSROOT, optional, is a folder with that architecture's
+# libraries unpacked from Debian's packages (scripts/cross-check.sh puts utf8proc there).
+set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MIRELKA_CROSS_TRIPLET MIRELKA_CROSS_SYSROOT)
+if(NOT MIRELKA_CROSS_TRIPLET)
+  message(FATAL_ERROR "set MIRELKA_CROSS_TRIPLET, e.g. -DMIRELKA_CROSS_TRIPLET=aarch64-linux-gnu")
+endif()
+set(CMAKE_SYSTEM_NAME Linux)
+string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR "${MIRELKA_CROSS_TRIPLET}")
+set(CMAKE_C_COMPILER ${MIRELKA_CROSS_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${MIRELKA_CROSS_TRIPLET}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${MIRELKA_CROSS_TRIPLET} ${MIRELKA_CROSS_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config sees only the target's own libraries: none of the build machine's.
+set(ENV{PKG_CONFIG_LIBDIR} "${MIRELKA_CROSS_SYSROOT}/usr/lib/${MIRELKA_CROSS_TRIPLET}/pkgconfig")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "${MIRELKA_CROSS_SYSROOT}")
+# The target's C library comes from the cross compiler's own folder. The tests learn which
+# emulator runs them (MIRELKA_TEST_EMULATOR), for the few things an emulator does not do
+# as the machine would.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${CMAKE_SYSTEM_PROCESSOR} -L /usr/${MIRELKA_CROSS_TRIPLET}
+                                  -E MIRELKA_TEST_EMULATOR=qemu-${CMAKE_SYSTEM_PROCESSOR})
