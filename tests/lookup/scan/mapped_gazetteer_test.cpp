@@ -100,9 +100,19 @@ TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
   }
 }
 
+// qemu-s390x hands a SIGBUS handler a wrong fault address (si_addr), so the guard, which
+// zeroes the page at that address, cannot be judged there; the machine itself, and qemu
+// for aarch64, hand the right one.
+constexpr const char* kWrongFaultAddress = "qemu-s390x gives SIGBUS handlers a wrong fault address";
+bool GuardCannotBeJudgedHere() {
+  const char* const emulator = std::getenv("MIRELKA_TEST_EMULATOR");
+  return emulator != nullptr && std::string_view(emulator) == "qemu-s390x";
+}
+
 // A file cut short while it is looked at: no SIGBUS, the lines up to the new end (the last
 // one as far as it is left), then the end; never a line of the zeros behind the new end.
 TEST_F(MappedGazetteerTest, AFileCutShortEndsWhereItEndsNow) {
+  if (GuardCannotBeJudgedHere()) GTEST_SKIP() << kWrongFaultAddress;
   const struct {
     const char* name;
     std::uint64_t read_first;  // lines read before the cut
@@ -230,12 +240,7 @@ TEST(MappingFaultGuardDeathTest, AFaultedRangeIsReadAgainFromTheFile) {
 }
 
 TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
-  // qemu-s390x hands a SIGBUS handler a wrong fault address (si_addr), so the guard
-  // cannot be judged there; the machine itself, and qemu for aarch64, hand the right one.
-  const char* const emulator = std::getenv("MIRELKA_TEST_EMULATOR");
-  if (emulator != nullptr && std::string_view(emulator) == "qemu-s390x") {
-    GTEST_SKIP() << "qemu-s390x gives SIGBUS handlers a wrong fault address";
-  }
+  if (GuardCannotBeJudgedHere()) GTEST_SKIP() << kWrongFaultAddress;
   const testing::TempDir dir;
   // Outside it: the handler that was there before gets the signal, a fault or a raise.
   for (const bool fault : {true, false}) {
