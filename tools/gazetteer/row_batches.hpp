@@ -46,7 +46,10 @@ void ConvertInBatches(LineReader& reader, const Convert& convert, const Merge& m
   // Enough workers to keep the reading thread busy; more gain nothing. No more than the
   // CPUs the process may use: `taskset -c 0` gives one.
   const std::size_t workers = std::clamp(console::UsableCpus(), 1u, 8u);
-  const std::size_t window = 2 * workers;
+  // Batches in flight: twice the workers, so that they stay busy while the oldest is
+  // merged; on one usable CPU a single one, which converts as fast there (cities500.txt:
+  // 0.32 s either way) and does not start a second thread on the same CPU.
+  const std::size_t window = workers == 1 ? 1 : 2 * workers;
 
   std::deque<std::future<Result>> running;  // oldest first
   RowBatch batch;
