@@ -15,7 +15,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh cross
 jobs="${MIRELKA_JOBS:-$(nproc)}"
-gtest_source=/usr/src/googletest
 searches=(bonn e 'ü' zzz)
 
 # Writes the plain output of `mirelka <text>` on the sample for each search, run by "$@".
@@ -25,8 +24,10 @@ plain_output() {
 
 echo "== clang with libc++"
 rm -rf build-libcxx
-CC=clang CXX=clang++ CXXFLAGS=-stdlib=libc++ cmake -S . -B build-libcxx -G Ninja \
-  -DMIRELKA_WERROR=ON -DMIRELKA_BENCH=OFF -DMIRELKA_GTEST_SOURCE_DIR="$gtest_source" >/dev/null
+# As a user would: the installed GoogleTest (built with libstdc++) does not link, and the
+# build makes its own from Debian's sources; the benchmarks are left out.
+CXX=clang++ CXXFLAGS=-stdlib=libc++ cmake -S . -B build-libcxx -G Ninja -DMIRELKA_WERROR=ON \
+  >/dev/null
 ninja -C build-libcxx -j "$jobs"
 ctest --test-dir build-libcxx --output-on-failure -j "$jobs" -E '^acceptance_tmux$'
 plain_output "$root/build-libcxx/app/mirelka" >build-libcxx/plain.txt
@@ -65,7 +66,7 @@ for triplet in aarch64-linux-gnu s390x-linux-gnu; do
   rm -f "$build/sysroot/usr/lib/$triplet/libutf8proc.so"
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/debian-cross.cmake" \
     -DMIRELKA_CROSS_TRIPLET="$triplet" -DMIRELKA_CROSS_SYSROOT="$root/$build/sysroot" \
-    -DMIRELKA_WERROR=ON -DMIRELKA_BENCH=OFF -DMIRELKA_GTEST_SOURCE_DIR="$gtest_source" >/dev/null
+    -DMIRELKA_WERROR=ON -DMIRELKA_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
   ninja -C "$build" -j "$jobs"
   ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE e2e \
     -E '^(GazetteerTool|RealGeonamesDump)\.|^acceptance_'

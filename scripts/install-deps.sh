@@ -23,6 +23,7 @@ case "${1:-}" in
   cross)
     packages+=(
       clang libc++-14-dev libc++abi-14-dev  # clang with LLVM's own standard library
+      googletest                            # GoogleTest's sources, built for each
       g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
       debhelper lintian dpkg-dev man-db     # the Debian package and its review
     )
