@@ -203,8 +203,11 @@ inline ToolRun RunToolOnPipe(const std::vector<std::string>& args, const ToolOpt
                              const std::string& input) {
   const std::string err_path = options.cwd + ".stderr";
   int fds[2];
-  // Close-on-exec, so that the converter holds no write end and sees the end of the input.
-  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+  // Close-on-exec, so that the converter holds no write end and sees the end of the input
+  // (pipe and fcntl rather than pipe2, which not every system has).
+  if (::pipe(fds) != 0) return {};
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
   const pid_t pid = StartTool(args, options, err_path, fds[0]);
   ::close(fds[0]);
   // A converter that stops reading early must not end the test by SIGPIPE.
