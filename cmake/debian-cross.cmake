@@ -18,8 +18,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # pkg-config sees only the target's own libraries: none of the build machine's.
 set(ENV{PKG_CONFIG_LIBDIR} "${MIRELKA_CROSS_SYSROOT}/usr/lib/${MIRELKA_CROSS_TRIPLET}/pkgconfig")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "${MIRELKA_CROSS_SYSROOT}")
-# The target's C library comes from the cross compiler's own folder. The tests learn which
-# emulator runs them (MIRELKA_TEST_EMULATOR), for the few things an emulator does not do
-# as the machine would.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${CMAKE_SYSTEM_PROCESSOR} -L /usr/${MIRELKA_CROSS_TRIPLET}
+# The target's C library comes from the cross compiler's own folder (QEMU_LD_PREFIX, which
+# a qemu started by a test for the program it runs reads too). The tests learn which
+# emulator runs them (MIRELKA_TEST_EMULATOR): they start the converter through it, and
+# leave out the few things an emulator does not do as the machine would.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${CMAKE_SYSTEM_PROCESSOR}
+                                  -E QEMU_LD_PREFIX=/usr/${MIRELKA_CROSS_TRIPLET}
+                                  -L /usr/${MIRELKA_CROSS_TRIPLET}
                                   -E MIRELKA_TEST_EMULATOR=qemu-${CMAKE_SYSTEM_PROCESSOR})

@@ -7,9 +7,11 @@
 # many compile jobs and tests run at once (default: every core). The sanitizer build
 # and the tmux tests are scripts/test.sh's, which calls this one.
 #
-# Under qemu-user a test program cannot start another target program (no binfmt_misc
-# here), so the cross builds run the unit tests, not those that start the built program
-# (the e2e suite, the converter's runs, the acceptance tests).
+# Under qemu-user a test program cannot start another target program by itself (no
+# binfmt_misc here): the converter's tests start it through qemu (MIRELKA_TEST_EMULATOR),
+# while those that start the lookup program on a pseudo-terminal or through a shell (the
+# e2e suite, the real-data test, the acceptance tests) are left out: they are timed for a
+# real machine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -69,7 +71,7 @@ for triplet in aarch64-linux-gnu s390x-linux-gnu; do
     -DMIRELKA_WERROR=ON -DMIRELKA_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
   ninja -C "$build" -j "$jobs"
   ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE e2e \
-    -E '^(GazetteerTool|RealGeonamesDump)\.|^acceptance_'
+    -E '^RealGeonamesDump\.|^acceptance_'
   plain_output qemu-"$cpu" -L "/usr/$triplet" "$root/$build/app/mirelka" |
     diff -u build-libcxx/plain.txt -
 done

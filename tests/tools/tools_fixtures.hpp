@@ -158,6 +158,10 @@ struct ToolOptions {
 // Starts the converter in `cwd` with `args`; standard error goes to `err_path`.
 inline pid_t StartTool(const std::vector<std::string>& args, const ToolOptions& options,
                        const std::string& err_path, int stdin_fd = -1) {
+  // Under qemu-user (the cross builds' tests), which cannot start a program of another
+  // processor by itself, the converter is started through the same emulator.
+  const char* const emulator_name = std::getenv("MIRELKA_TEST_EMULATOR");
+  std::string emulator = emulator_name != nullptr ? emulator_name : "";
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(options.cwd.c_str()) != 0) ::_exit(125);
@@ -176,12 +180,13 @@ inline pid_t StartTool(const std::vector<std::string>& args, const ToolOptions& 
       ::setrlimit(RLIMIT_CORE, &no_core);
     }
     std::vector<char*> argv;
+    if (!emulator.empty()) argv.push_back(emulator.data());
     std::string binary = MIRELKA_GAZETTEER_BINARY;
     argv.push_back(binary.data());
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   return pid;
