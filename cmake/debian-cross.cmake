@@ -1,7 +1,8 @@
 # Cross-building with Debian's cross compilers (the g++-<triplet> packages), the tests run
 # under qemu-user. MIRELKA_CROSS_TRIPLET names the target (aarch64-linux-gnu,
 # s390x-linux-gnu); MIRELKA_CROSS_SYSROOT, optional, is a folder with that architecture's
-# libraries unpacked from Debian's packages (scripts/cross-check.sh puts utf8proc there).
+# libraries unpacked from Debian's packages (scripts/cross-check.sh puts utf8proc and the
+# C library's gconv modules there).
 set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MIRELKA_CROSS_TRIPLET MIRELKA_CROSS_SYSROOT)
 if(NOT MIRELKA_CROSS_TRIPLET)
   message(FATAL_ERROR "set MIRELKA_CROSS_TRIPLET, e.g. -DMIRELKA_CROSS_TRIPLET=aarch64-linux-gnu")
@@ -26,3 +27,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${CMAKE_SYSTEM_PROCESSOR}
                                   -E QEMU_LD_PREFIX=/usr/${MIRELKA_CROSS_TRIPLET}
                                   -L /usr/${MIRELKA_CROSS_TRIPLET}
                                   -E MIRELKA_TEST_EMULATOR=qemu-${CMAKE_SYSTEM_PROCESSOR})
+# The character-set converters that iconv loads, where the sysroot has them (the cross
+# compiler's C library comes without).
+set(gconv "${MIRELKA_CROSS_SYSROOT}/usr/lib/${MIRELKA_CROSS_TRIPLET}/gconv")
+if(MIRELKA_CROSS_SYSROOT AND EXISTS "${gconv}")
+  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E GCONV_PATH=${gconv})
+endif()

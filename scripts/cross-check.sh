@@ -60,19 +60,25 @@ for triplet in aarch64-linux-gnu s390x-linux-gnu; do
   build="build-$cpu"
   echo "== $cpu ($arch), cross-built, tests under qemu-$cpu"
   rm -rf "$build"
-  # The converter's utf8proc for that architecture, unpacked from Debian's package into
-  # the build's own folder (its static library: the programs need nothing at run time).
+  # That architecture's utf8proc, unpacked from Debian's package into the build's own
+  # folder (its static library: the programs need nothing of it at run time), and the C
+  # library's character-set converters (gconv), which the cross compiler's C library
+  # lacks and iconv loads at run time.
   mkdir -p "$build/debs" "$build/sysroot"
-  (cd "$build/debs" && apt-get download -q "libutf8proc-dev:$arch" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+  (cd "$build/debs" && apt-get download -q "libutf8proc-dev:$arch" "libc6:$arch" 2>&1 |
+    grep -v '^W: Download is performed unsandboxed' || true)
   dpkg-deb -x "$build"/debs/libutf8proc-dev_*.deb "$build/sysroot"
   rm -f "$build/sysroot/usr/lib/$triplet/libutf8proc.so"
+  dpkg-deb --fsys-tarfile "$build"/debs/libc6_*.deb |
+    tar -x -C "$build/sysroot" "./usr/lib/$triplet/gconv"
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/debian-cross.cmake" \
     -DMIRELKA_CROSS_TRIPLET="$triplet" -DMIRELKA_CROSS_SYSROOT="$root/$build/sysroot" \
     -DMIRELKA_WERROR=ON -DMIRELKA_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
   ninja -C "$build" -j "$jobs"
   ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE e2e \
     -E '^RealGeonamesDump\.|^acceptance_'
-  plain_output qemu-"$cpu" -L "/usr/$triplet" "$root/$build/app/mirelka" |
+  plain_output env GCONV_PATH="$root/$build/sysroot/usr/lib/$triplet/gconv" \
+    qemu-"$cpu" -L "/usr/$triplet" "$root/$build/app/mirelka" |
     diff -u build-libcxx/plain.txt -
 done
 echo "== all platforms agree"
