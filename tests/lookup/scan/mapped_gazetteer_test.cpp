@@ -101,7 +101,7 @@ TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
 }
 
 // qemu-s390x hands a SIGBUS handler a wrong fault address (si_addr), so the guard, which
-// zeroes the page at that address, cannot be judged there; the machine itself, and qemu
+// repairs the window from that address on, cannot be judged there; the machine itself, and qemu
 // for aarch64, hand the right one.
 constexpr const char* kWrongFaultAddress = "qemu-s390x gives SIGBUS handlers a wrong fault address";
 bool GuardCannotBeJudgedHere() {
