@@ -197,6 +197,7 @@ int g_sigbus_seen = 0;
 // The mapping here faults because the file it maps is empty; the file read again stands
 // for the one a full file system could not give pages of.
 TEST(MappingFaultGuardDeathTest, AFaultedRangeIsReadAgainFromTheFile) {
+  if (GuardCannotBeJudgedHere()) GTEST_SKIP() << kWrongFaultAddress;
   const testing::TempDir dir;
   const struct {
     const char* name;
