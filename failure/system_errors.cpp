@@ -53,21 +53,30 @@ int SystemErrorForErrno(int error) {
     case ENXIO:
     case ENODEV:
       return 20;  // unit not recognised
+// Linux names the medium's faults; other systems report them as EIO or not at all.
+#ifdef ENOMEDIUM
     case ENOMEDIUM:
       return 21;  // drive not ready
+#endif
     case ESPIPE:
       return 25;  // seek error
+#ifdef EMEDIUMTYPE
     case EMEDIUMTYPE:
       return 26;  // media type not recognised
+#endif
     // A checksum that does not match, or a file system found damaged.
     case EBADMSG:
+#ifdef EUCLEAN
     case EUCLEAN:
+#endif
       return 23;  // data error (CRC)
     case EIO:
       return 30;  // read fault
     // A network file system's stale handle, or a device that fails without naming how.
     case ESTALE:
+#ifdef EREMOTEIO
     case EREMOTEIO:
+#endif
       return 31;  // general failure
     case ETXTBSY:
       return 32;  // sharing violation

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the normal build, then a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer (clang) that also runs a short
-# bounded run of the fuzz target, then a user's build of the program alone and its
-# installation. MIRELKA_JOBS sets how many compile jobs and tests run at once (default:
-# every core). Nothing is left in the temporary directory or tmux's socket folder.
+# bounded run of the fuzz target, a user's build of the program alone and its
+# installation; then the other platforms (scripts/cross-check.sh: clang with libc++, POSIX
+# alone without ALSA, aarch64 and s390x under qemu-user) and the Debian package
+# (scripts/package-check.sh). MIRELKA_JOBS sets how many compile jobs and tests run at
+# once (default: every core). Nothing is left in the temporary directory or tmux's socket
+# folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -42,3 +45,9 @@ for f in bin/mirelka bin/mirelka-gazetteer share/man/man1/mirelka.1 share/man/ma
 done
 build-user/stage/bin/mirelka --version
 build-user/stage/bin/mirelka-gazetteer --version
+
+echo "== other compilers, libraries and processors"
+bash scripts/cross-check.sh
+
+echo "== the Debian package"
+bash scripts/package-check.sh

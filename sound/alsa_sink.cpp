@@ -5,6 +5,8 @@
 // outside ALSA; otherwise it leaves the drop to that thread, which makes it as soon as
 // its call returns (a write waits for at most about one period). So no two threads ever
 // use the device at once, whatever locking the ALSA build has.
+#include "sound/alsa_sink.hpp"
+
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -294,7 +296,7 @@ void AlsaOutput::Close() {
 // without a clock of its own (the null device, a file) takes every sample at once, and is
 // let run at most its buffer ahead. A real device is never ahead, so this waits (almost)
 // never and adds no gap.
-class DefaultToneSink final : public ToneSink {
+class AlsaToneSink final : public ToneSink {
  public:
   void Sound(const console::Tone& tone) override {
     if (!Silent() && !device_.IsOpen() && !device_.Open()) GiveUp();
@@ -328,6 +330,6 @@ class DefaultToneSink final : public ToneSink {
 
 }  // namespace
 
-std::unique_ptr<ToneSink> OpenDefaultToneSink() { return std::make_unique<DefaultToneSink>(); }
+std::unique_ptr<ToneSink> OpenAlsaToneSink() { return std::make_unique<AlsaToneSink>(); }
 
 }  // namespace mirelka::sound

@@ -1,14 +1,19 @@
 // The tone queue and the player thread that sounds it through a ToneSink.
 #include "sound/tone_player.hpp"
 
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <utility>
 
+#include "console/nonblocking_pipe.hpp"
 #include "console/quiet_thread.hpp"
+#include "platform_features.hpp"
+
+#if MIRELKA_HAVE_EVENTFD
+#include <sys/eventfd.h>
+#endif
 
 namespace mirelka::sound {
 
@@ -19,7 +24,16 @@ constexpr auto kIdleTime = std::chrono::microseconds(2 * 54925);
 }  // namespace
 
 TonePlayer::TonePlayer(std::unique_ptr<ToneSink> sink) : sink_(std::move(sink)) {
+#if MIRELKA_HAVE_EVENTFD
   change_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  change_write_fd_ = change_fd_;
+#else
+  int fds[2];
+  if (console::OpenNonBlockingPipe(fds)) {
+    change_fd_ = fds[0];
+    change_write_fd_ = fds[1];
+  }
+#endif
   // Quiet: a break signal handled on this thread could run beside the main thread's.
   thread_ = console::StartQuietThread([this] { Run(); });
 }
@@ -33,21 +47,29 @@ TonePlayer::~TonePlayer() {
   }
   changed_.notify_all();
   thread_.join();
+  if (change_write_fd_ != change_fd_) close(change_write_fd_);
   if (change_fd_ >= 0) close(change_fd_);
 }
 
 void TonePlayer::Changed() {
   changed_.notify_all();
-  if (change_fd_ < 0) return;
+  if (change_write_fd_ < 0) return;
+  // Eight bytes: the eventfd's counter takes them as 1; a pipe takes them as they are.
+  // Only a full counter or pipe could refuse them, and that is readable anyway.
   const std::uint64_t one = 1;
-  // Only a full counter could refuse it, and that is readable anyway.
-  [[maybe_unused]] const ssize_t n = write(change_fd_, &one, sizeof one);
+  [[maybe_unused]] const ssize_t n = write(change_write_fd_, &one, sizeof one);
 }
 
 void TonePlayer::TakeChange() {
   if (change_fd_ < 0) return;
-  std::uint64_t count = 0;
+#if MIRELKA_HAVE_EVENTFD
+  std::uint64_t count = 0;  // one read takes the whole count
   [[maybe_unused]] const ssize_t n = read(change_fd_, &count, sizeof count);
+#else
+  char bytes[256];  // read until the pipe is empty
+  while (read(change_fd_, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) {
+  }
+#endif
 }
 
 void TonePlayer::Play(const console::Tone& tone) {

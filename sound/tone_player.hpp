@@ -63,7 +63,10 @@ class TonePlayer final : public console::ToneOutput {
   // Drained was asked since the last Play: finish at once instead of after the idle time.
   bool drain_waiting_ = false;
   bool stopping_ = false;
-  int change_fd_ = -1;  // an eventfd: written by the player, read by TakeChange
+  // Readable after a change: an eventfd (both fds the same) where the system has one,
+  // else a pipe. Written by the player, read by TakeChange.
+  int change_fd_ = -1;
+  int change_write_fd_ = -1;
   std::thread thread_;
 };
 

@@ -28,9 +28,10 @@ class ToneSink {
   virtual bool Silent() const { return false; }
 };
 
-// The sink for this machine: the sound device through ALSA when one can be opened,
-// otherwise silence: tones dropped at once. Never fails, never prints. Defined in
-// alsa_sink.cpp.
+// The sink for this machine: the sound device of the platform's sound system (ALSA) when
+// one can be opened, otherwise silence: tones dropped at once. Never fails, never prints.
+// Defined in default_sink.cpp, the one place where a sound system is chosen; a build
+// without one is silent.
 std::unique_ptr<ToneSink> OpenDefaultToneSink();
 // Silence that keeps the tones' timing (tests use it). Defined in silent_sink.cpp.
 std::unique_ptr<ToneSink> MakeSilentToneSink();

@@ -1,7 +1,6 @@
 // The signal handlers of the terminal front end, their self-pipe and the fatal-signal restore.
 #include "terminal/signal_watch.hpp"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "console/nonblocking_pipe.hpp"
 #include "console/quiet_thread.hpp"
 #include "console/signal_default.hpp"
 #include "console/write_all.hpp"
@@ -30,7 +30,7 @@ struct Watched {
   Kind kind;
 };
 
-constexpr std::array<Watched, 25> kWatched = {{
+constexpr Watched kWatched[] = {
     {SIGINT, Kind::kBreak},
     {SIGTERM, Kind::kBreak},
     {SIGHUP, Kind::kBreak},
@@ -57,10 +57,17 @@ constexpr std::array<Watched, 25> kWatched = {{
     {SIGALRM, Kind::kFatalIfDefault},
     {SIGVTALRM, Kind::kFatalIfDefault},
     {SIGPROF, Kind::kFatalIfDefault},
+// Linux's own; other systems have not all of them.
+#ifdef SIGPOLL
     {SIGPOLL, Kind::kFatalIfDefault},
+#endif
+#ifdef SIGPWR
     {SIGPWR, Kind::kFatalIfDefault},
+#endif
+#ifdef SIGSTKFLT
     {SIGSTKFLT, Kind::kFatalIfDefault},
-}};
+#endif
+};
 
 // Process-wide state the handlers reach. Handlers run on the main thread only (every
 // other thread is quiet, console/quiet_thread.hpp) and block every asynchronous signal
@@ -89,7 +96,7 @@ termios g_restore_termios{};
 char g_restore_bytes[64];
 std::size_t g_restore_length = 0;
 
-std::array<struct sigaction, kWatched.size()> g_previous{};
+std::array<struct sigaction, std::size(kWatched)> g_previous{};
 
 void Wake() {
   const int fd = g_wake_fd.load();
@@ -187,7 +194,7 @@ void (*HandlerOf(Kind kind))(int) {
 
 SignalWatch::SignalWatch() {
   int fds[2];
-  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+  if (console::OpenNonBlockingPipe(fds)) {
     wake_read_ = fds[0];
     wake_write_ = fds[1];
   }
@@ -197,7 +204,7 @@ SignalWatch::SignalWatch() {
   g_resize = 0;
   g_continue = 0;
   g_wake_fd = wake_write_;
-  for (std::size_t i = 0; i < kWatched.size(); ++i) {
+  for (std::size_t i = 0; i < std::size(kWatched); ++i) {
     const Kind kind = kWatched[i].kind;
     if (kind == Kind::kFatalIfDefault || kind == Kind::kBreak) {
       struct sigaction current {};
@@ -260,7 +267,7 @@ void SignalWatch::Restore() {
   if (!installed_) return;
   installed_ = false;
   DisarmTerminalRestore();
-  for (std::size_t i = 0; i < kWatched.size(); ++i) {
+  for (std::size_t i = 0; i < std::size(kWatched); ++i) {
     sigaction(kWatched[i].number, &g_previous[i], nullptr);
   }
 }

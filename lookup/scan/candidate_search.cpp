@@ -8,6 +8,13 @@
 #include <immintrin.h>
 #define MIRELKA_X86 1
 #endif
+// NEON is part of every AArch64 processor. The layer reads its masks in little-endian
+// lane order.
+#if defined(__aarch64__) && defined(__ARM_NEON) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include <arm_neon.h>
+#define MIRELKA_NEON 1
+#endif
 
 namespace mirelka::scan {
 
@@ -70,6 +77,61 @@ std::size_t RunPortable(const char* text, const std::uint8_t* a, const std::uint
                         std::size_t from, std::size_t to) {
   return candidate::Run<PortableLayer>(text, a, b, from, to);
 }
+
+#if defined(MIRELKA_NEON)
+
+// NEON (AArch64): sixteen places per step. NEON has no instruction that gathers one bit
+// per byte lane; narrowing each 16-bit pair of comparison bytes by a shift of 4 keeps the
+// high half of the first byte and the low half of the second, so a 64-bit mask with four
+// bits (all set or all clear) per place takes one instruction, and a place's index is
+// its first bit's index / 4.
+struct NeonLayer {
+  static constexpr std::ptrdiff_t kWidth = 16;
+
+  static std::uint64_t ToMask(uint8x16_t lanes) {
+    return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(lanes), 4)), 0);
+  }
+  static uint8x16_t Load(const void* p) { return vld1q_u8(static_cast<const std::uint8_t*>(p)); }
+  template <bool kStop>
+  static std::uint64_t Mask(const Probes& probes, const char* place) {
+    const uint8x16_t v1 = Load(place + probes.offset1);
+    const uint8x16_t v2 = Load(place + probes.offset2);
+    const uint8x16_t hit1 = vorrq_u8(vceqq_u8(v1, vdupq_n_u8(probes.forms1[0])),
+                                     vceqq_u8(v1, vdupq_n_u8(probes.forms1[1])));
+    const uint8x16_t hit2 = vorrq_u8(vceqq_u8(v2, vdupq_n_u8(probes.forms2[0])),
+                                     vceqq_u8(v2, vdupq_n_u8(probes.forms2[1])));
+    uint8x16_t hits = vandq_u8(hit1, hit2);
+    if constexpr (kStop) hits = vorrq_u8(hits, vceqq_u8(v1, vdupq_n_u8(probes.stop)));
+    return ToMask(hits);
+  }
+  static std::uint64_t Mismatches(const char* text, const std::uint8_t* a, const std::uint8_t* b) {
+    const uint8x16_t t = Load(text);
+    return ~ToMask(vorrq_u8(vceqq_u8(t, Load(a)), vceqq_u8(t, Load(b))));
+  }
+  static unsigned FirstPlace(std::uint64_t mask) {
+    return static_cast<unsigned>(std::countr_zero(mask)) / 4;
+  }
+  static std::uint64_t DropFirst(std::uint64_t mask, unsigned places) {
+    return mask & (~std::uint64_t{0} << (4 * places));
+  }
+};
+
+// Flattened like the x86 layers below, so the probe vectors stay in registers.
+[[gnu::flatten]] const char* SearchNeon(const Probes& probes, const char* first, const char* last) {
+  return candidate::Search<NeonLayer>(probes, first, last);
+}
+
+[[gnu::flatten]] const char* SearchOrStopNeon(const Probes& probes, const char* first,
+                                              const char* last) {
+  return candidate::Search<NeonLayer, true>(probes, first, last);
+}
+
+[[gnu::flatten]] std::size_t RunNeon(const char* text, const std::uint8_t* a, const std::uint8_t* b,
+                                     std::size_t from, std::size_t to) {
+  return candidate::Run<NeonLayer>(text, a, b, from, to);
+}
+
+#endif
 
 #if defined(MIRELKA_X86)
 
@@ -200,6 +262,12 @@ bool Supports(InstructionSet set) {
     case InstructionSet::kAvx2:
       return false;
 #endif
+    case InstructionSet::kNeon:
+#if defined(MIRELKA_NEON)
+      return true;
+#else
+      return false;
+#endif
   }
   return false;
 }
@@ -208,6 +276,7 @@ InstructionSet BestInstructionSet() {
   static const InstructionSet best = [] {
     if (Supports(InstructionSet::kAvx2)) return InstructionSet::kAvx2;
     if (Supports(InstructionSet::kSse2)) return InstructionSet::kSse2;
+    if (Supports(InstructionSet::kNeon)) return InstructionSet::kNeon;
     return InstructionSet::kPortable;
   }();
   return best;
@@ -220,6 +289,10 @@ CandidateSearch CandidateSearchFor(InstructionSet set) {
       return SearchAvx2;
     case InstructionSet::kSse2:
       return SearchSse2;
+#endif
+#if defined(MIRELKA_NEON)
+    case InstructionSet::kNeon:
+      return SearchNeon;
 #endif
     default:
       return SearchPortable;
@@ -238,6 +311,10 @@ CandidateOrStopSearch CandidateOrStopSearchFor(InstructionSet set) {
     case InstructionSet::kSse2:
       return SearchOrStopSse2;
 #endif
+#if defined(MIRELKA_NEON)
+    case InstructionSet::kNeon:
+      return SearchOrStopNeon;
+#endif
     default:
       return SearchOrStopPortable;
   }
@@ -250,6 +327,10 @@ MatchRun MatchRunFor(InstructionSet set) {
       return RunAvx2;
     case InstructionSet::kSse2:
       return RunSse2;
+#endif
+#if defined(MIRELKA_NEON)
+    case InstructionSet::kNeon:
+      return RunNeon;
 #endif
     default:
       return RunPortable;

@@ -1,5 +1,5 @@
 // The fast search for candidate places of a folded search text: one algorithm, written
-// once, over a thin layer per instruction set (AVX2, SSE2, and plain 64-bit words).
+// once, over a thin layer per instruction set (AVX2, SSE2, NEON, and plain 64-bit words).
 //
 // The idea. A place where the search text may begin is a candidate when the bytes at two
 // chosen offsets of the text ("probes", at its rarest bytes) are there too, in either
@@ -76,9 +76,9 @@ using CandidateOrStopSearch = CandidateSearch;
 using MatchRun = std::size_t (*)(const char* text, const std::uint8_t* forms_a,
                                  const std::uint8_t* forms_b, std::size_t from, std::size_t to);
 
-enum class InstructionSet { kPortable, kSse2, kAvx2 };
+enum class InstructionSet { kPortable, kSse2, kAvx2, kNeon };
 
-// Whether this machine runs the variant (checked at run time for AVX2).
+// Whether this machine runs the variant (checked at run time for AVX2; NEON on AArch64).
 bool Supports(InstructionSet set);
 // The best variant this machine runs.
 InstructionSet BestInstructionSet();

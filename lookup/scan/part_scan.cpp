@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "lookup/scan/last_byte.hpp"
+
 namespace mirelka::scan {
 
 namespace {
@@ -42,7 +44,7 @@ class PartScanner {
   }
   // The start of the line holding the byte at `at`, for a line start `from` at or before it.
   std::size_t LineStartOf(std::size_t from, std::size_t at) const {
-    const void* cr = memrchr(data_ + from, kCarriageReturn, at - from);
+    const void* cr = FindLastByte(data_ + from, kCarriageReturn, at - from);
     if (cr == nullptr) return from;
     std::size_t start = static_cast<std::size_t>(static_cast<const char*>(cr) - data_) + 1;
     if (start < end_ && data_[start] == kLineFeed) ++start;
@@ -58,7 +60,7 @@ class PartScanner {
   bool CheckLines(std::size_t from, std::size_t to) {
     std::size_t line = from;
     while (to - line > kMaxLineLength) {
-      const void* cr = memrchr(data_ + line, kCarriageReturn, kMaxLineLength + 1);
+      const void* cr = FindLastByte(data_ + line, kCarriageReturn, kMaxLineLength + 1);
       if (cr == nullptr) {
         Stop(Kind::kTooLong, line);
         return false;

@@ -1,11 +1,10 @@
 // The thread count from MIRELKA_THREADS, and the threads a file of a size is scanned with.
 #include "lookup/scan/scan_options.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
+
+#include "console/usable_cpus.hpp"
 
 namespace mirelka::scan {
 
@@ -17,16 +16,6 @@ constexpr unsigned kMostUsefulThreads = 8;
 // A thread is worth starting for this many bytes at least: a smaller file is scanned by
 // one thread in less time than threads take to start and share out the parts.
 constexpr std::uint64_t kBytesPerThread = 8ULL << 20;
-
-unsigned UsableCpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<unsigned>(count);
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 }  // namespace
 
@@ -52,7 +41,7 @@ ScanOptions ScanOptionsFromEnvironment() {
 unsigned ScanThreadsFor(const ScanOptions& options, std::uint64_t size) {
   if (options.threads != 0) return std::min(options.threads, kMaxScanThreads);
   const std::uint64_t by_size = size / kBytesPerThread;
-  const unsigned by_machine = std::min(UsableCpus(), kMostUsefulThreads);
+  const unsigned by_machine = std::min(console::UsableCpus(), kMostUsefulThreads);
   return static_cast<unsigned>(
       std::max<std::uint64_t>(1, std::min<std::uint64_t>(by_size, by_machine)));
 }

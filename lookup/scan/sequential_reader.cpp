@@ -10,6 +10,7 @@
 
 #include "failure/catalogue.hpp"
 #include "failure/failure.hpp"
+#include "lookup/scan/last_byte.hpp"
 
 namespace mirelka::scan {
 
@@ -242,7 +243,7 @@ void SequentialReader::CheckLinesUpTo(std::size_t target) {
   // Any window of kMaxLineLength + 1 bytes that starts a line must hold a CR; the last CR
   // in it ends the last line that starts in the window, and all lines up to it are short.
   while (target - line > kMaxLineLength) {
-    const void* cr = memrchr(buffer + line, kCarriageReturn, kMaxLineLength + 1);
+    const void* cr = FindLastByte(buffer + line, kCarriageReturn, kMaxLineLength + 1);
     if (cr == nullptr) LineTooLong(line);
     line = IndexIn(buffer, cr) + 1;
     if (line < target && buffer[line] == kLineFeed) ++line;
@@ -254,7 +255,7 @@ std::size_t SequentialReader::ReadOnPastCompleteLines(std::size_t& cr_free, std:
                                                       bool defer_mark) {
   const char* const buffer = data_;
   const std::size_t from = pos_ + cr_free;
-  const void* cr = memrchr(buffer + from, kCarriageReturn, end_ - from);
+  const void* cr = FindLastByte(buffer + from, kCarriageReturn, end_ - from);
   const std::size_t tail = cr != nullptr ? AfterLineEnd(IndexIn(buffer, cr)) : pos_;
   CheckLinesUpTo(tail);
   if (end_ - pos_ > kMaxLineLength) LineTooLong(pos_);
@@ -323,7 +324,7 @@ std::optional<std::string_view> SequentialReader::NextMatchHere(const Matcher& m
         break;
       }
       std::size_t start = pos_;
-      if (const void* cr_before = memrchr(buffer + pos_, kCarriageReturn, at - pos_)) {
+      if (const void* cr_before = FindLastByte(buffer + pos_, kCarriageReturn, at - pos_)) {
         start = IndexIn(buffer, cr_before) + 1;
         if (buffer[start] == kLineFeed) ++start;  // never `at`, as checked above
       }

@@ -90,6 +90,7 @@ TEST_F(ToneFlood, BreakWhileTheEndWaitsForTheTones) {
 }
 
 TEST_F(ToneFlood, NormalEndLetsTheSummaryToneFinish) {
+  if (!MIRELKA_SOUND_ALSA) GTEST_SKIP() << "built without a sound system: no samples to count";
   WriteBells(1, 0);
   PtyProcess program(Options());
   ASSERT_TRUE(program.WaitForOutput("SUCHE BEENDET")) << program.Output();

@@ -367,9 +367,21 @@ TEST(DefaultToneSink, WithoutADeviceTonesAreDroppedAtOnceAndQuietly) {
   EXPECT_LT(took, ToneDuration(long_tone));
 }
 
+// A build without a sound system (no ALSA, or MIRELKA_SOUND off) is as a machine without a
+// sound device, from the first tone on.
+TEST(DefaultToneSink, WithoutASoundSystemNobodyHearsTheTones) {
+  if (MIRELKA_SOUND_ALSA) GTEST_SKIP() << "built with ALSA";
+  const std::unique_ptr<ToneSink> sink = OpenDefaultToneSink();
+  EXPECT_TRUE(sink->Silent());
+  TonePlayer player(OpenDefaultToneSink());
+  player.Play(console::MakeTone(2000, 100.0));
+  EXPECT_TRUE(player.Drained());
+}
+
 // A device without a clock of its own takes every sample at once; the tones keep their
 // time all the same. The samples it is given (through a file) show the wave itself.
 TEST(DefaultToneSink, KeepsTimeAndWritesTheWaveOnADeviceWithoutAClock) {
+  if (!MIRELKA_SOUND_ALSA) GTEST_SKIP() << "built without a sound system";
   std::vector<char> bytes;
   const console::Tone tones[] = {console::MakeTone(200, 1.0), console::MakeTone(2000, 2.0)};
   Clock::duration took{};

@@ -137,7 +137,9 @@ PtyProcess::PtyProcess(const PtyOptions& options) {
     output = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
   const int error = OpenErrorFile(options);
-  if (options.stdout_closed_pipe && pipe2(broken, O_CLOEXEC) == 0) {
+  // pipe and fcntl rather than pipe2, which not every system has.
+  if (options.stdout_closed_pipe && pipe(broken) == 0) {
+    fcntl(broken[1], F_SETFD, FD_CLOEXEC);
     close(broken[0]);
     output = broken[1];
   }

@@ -23,7 +23,7 @@ inline std::size_t NaiveFind(std::string_view text, std::string_view pattern) {
 inline std::vector<scan::InstructionSet> SupportedSets() {
   std::vector<scan::InstructionSet> sets;
   for (const auto set : {scan::InstructionSet::kPortable, scan::InstructionSet::kSse2,
-                         scan::InstructionSet::kAvx2}) {
+                         scan::InstructionSet::kAvx2, scan::InstructionSet::kNeon}) {
     if (scan::Supports(set)) sets.push_back(set);
   }
   return sets;
@@ -35,6 +35,8 @@ inline const char* SetName(scan::InstructionSet set) {
       return "avx2";
     case scan::InstructionSet::kSse2:
       return "sse2";
+    case scan::InstructionSet::kNeon:
+      return "neon";
     default:
       return "portable";
   }

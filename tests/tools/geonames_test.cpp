@@ -1,6 +1,10 @@
 // GeoNames rows to place lines: the name and its fall-back, the filters, bad rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 #include "tests/tools/tools_fixtures.hpp"
@@ -114,6 +118,29 @@ TEST(GeonamesRow, Decimals) {
   EXPECT_EQ(ParseWholeNumber("18446744073709551615"), 18446744073709551615u);
   EXPECT_FALSE(ParseWholeNumber("18446744073709551616"));
   EXPECT_FALSE(ParseWholeNumber("+1"));
+}
+
+// The parser is our own (from_chars for double is not in every standard library): up to 15
+// digits it must give the nearest double exactly, as the C library's strtod does (the
+// tests run in the C locale); longer numbers within a few units of the last place.
+TEST(GeonamesRow, DecimalsAsTheCLibraryReadsThem) {
+  std::mt19937 random(1234);
+  std::uniform_int_distribution<long> micro(-180'000'000, 180'000'000);
+  std::uniform_int_distribution<int> places(0, 9);
+  for (int n = 0; n < 20000; ++n) {
+    const int k = places(random);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*f", k, static_cast<double>(micro(random)) / 1e6);
+    EXPECT_EQ(ParseDecimal(text), std::strtod(text, nullptr)) << text;
+  }
+  for (const char* text : {"0.000000000000000000000000000012345", "+00000000000000000042.5",
+                           "123456789012345678901234567890.123456789", "1.7976931348623157",
+                           "89.99999999999999999999", "-0.0", "0.1", "1000000000000000000000000"}) {
+    const double expected = std::strtod(text, nullptr);
+    ASSERT_TRUE(ParseDecimal(text)) << text;
+    EXPECT_NEAR(*ParseDecimal(text), expected, std::fabs(expected) * 1e-15) << text;
+    EXPECT_EQ(std::signbit(*ParseDecimal(text)), std::signbit(expected)) << text;
+  }
 }
 
 }  // namespace

@@ -158,6 +158,10 @@ struct ToolOptions {
 // Starts the converter in `cwd` with `args`; standard error goes to `err_path`.
 inline pid_t StartTool(const std::vector<std::string>& args, const ToolOptions& options,
                        const std::string& err_path, int stdin_fd = -1) {
+  // Under qemu-user (the cross builds' tests), which cannot start a program of another
+  // processor by itself, the converter is started through the same emulator.
+  const char* const emulator_name = std::getenv("MIRELKA_TEST_EMULATOR");
+  std::string emulator = emulator_name != nullptr ? emulator_name : "";
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(options.cwd.c_str()) != 0) ::_exit(125);
@@ -176,12 +180,13 @@ inline pid_t StartTool(const std::vector<std::string>& args, const ToolOptions& 
       ::setrlimit(RLIMIT_CORE, &no_core);
     }
     std::vector<char*> argv;
+    if (!emulator.empty()) argv.push_back(emulator.data());
     std::string binary = MIRELKA_GAZETTEER_BINARY;
     argv.push_back(binary.data());
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   return pid;
@@ -203,8 +208,11 @@ inline ToolRun RunToolOnPipe(const std::vector<std::string>& args, const ToolOpt
                              const std::string& input) {
   const std::string err_path = options.cwd + ".stderr";
   int fds[2];
-  // Close-on-exec, so that the converter holds no write end and sees the end of the input.
-  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+  // Close-on-exec, so that the converter holds no write end and sees the end of the input
+  // (pipe and fcntl rather than pipe2, which not every system has).
+  if (::pipe(fds) != 0) return {};
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
   const pid_t pid = StartTool(args, options, err_path, fds[0]);
   ::close(fds[0]);
   // A converter that stops reading early must not end the test by SIGPIPE.

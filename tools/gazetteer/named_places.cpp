@@ -71,7 +71,9 @@ std::uint64_t NamedPlaces::Store(std::uint32_t geonameid, std::string_view own_n
                                  std::string_view coordinates, std::uint32_t note) {
   const std::size_t need = RecordBytes(own_name.size());
   if (chunks_.empty() || chunk_used_.back() + need > kChunkBytes) {
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkBytes));
+    // Left uninitialised, as make_unique_for_overwrite would (which not every standard
+    // library has): every byte is written before it is read.
+    chunks_.push_back(std::unique_ptr<char[]>(new char[kChunkBytes]));
     chunk_used_.push_back(0);
   }
   const std::size_t chunk = chunks_.size() - 1;

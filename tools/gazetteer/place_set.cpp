@@ -58,7 +58,9 @@ PlaceSet::Record PlaceSet::RecordAt(std::uint64_t offset) const {
 std::uint64_t PlaceSet::Store(const Record& record) {
   const std::size_t need = 1 + record.name.size() + kCoordinatesBytes;
   if (chunks_.empty() || chunk_used_.back() + need > kChunkBytes) {
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkBytes));
+    // Left uninitialised, as make_unique_for_overwrite would (which not every standard
+    // library has): every byte is written before it is read.
+    chunks_.push_back(std::unique_ptr<char[]>(new char[kChunkBytes]));
     chunk_used_.push_back(0);
   }
   const std::size_t chunk = chunks_.size() - 1;

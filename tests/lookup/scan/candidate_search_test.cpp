@@ -1,4 +1,4 @@
-// Every variant of the matcher's search (AVX2, SSE2, plain words, and the linear fallback)
+// Every variant of the matcher's search (AVX2, SSE2, NEON, plain words, and the linear fallback)
 // against a naive search, on texts built to put matches and near misses everywhere.
 #include "lookup/scan/candidate_search.hpp"
 
@@ -23,6 +23,18 @@ using testing::NaiveFind;
 using testing::RandomText;
 using testing::SetName;
 using testing::SupportedSets;
+
+// The program runs the vector layer of the processor it was built for, not the word layer.
+TEST(CandidateSearch, TheBestVariantIsThisProcessorsVectorLayer) {
+#if defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  EXPECT_EQ(BestInstructionSet(), InstructionSet::kNeon);
+#elif defined(__x86_64__)
+  EXPECT_TRUE(BestInstructionSet() == InstructionSet::kAvx2 ||
+              BestInstructionSet() == InstructionSet::kSse2);
+#else
+  EXPECT_EQ(BestInstructionSet(), InstructionSet::kPortable);
+#endif
+}
 
 TEST(CandidateSearch, EveryVariantFindsWhatANaiveSearchFinds) {
   std::mt19937 random(12);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "failure/failure.hpp"
@@ -101,10 +103,20 @@ TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
   }
 }
 
+// qemu-s390x hands a SIGBUS handler a wrong fault address (si_addr), so the guard, which
+// repairs the window from that address on, cannot be judged there; the machine itself, and qemu
+// for aarch64, hand the right one.
+constexpr const char* kWrongFaultAddress = "qemu-s390x gives SIGBUS handlers a wrong fault address";
+bool GuardCannotBeJudgedHere() {
+  const char* const emulator = std::getenv("MIRELKA_TEST_EMULATOR");
+  return emulator != nullptr && std::string_view(emulator) == "qemu-s390x";
+}
+
 // A file cut short while it is looked at: no SIGBUS, the lines up to the new end (the last
 // one as far as it is left), then the end; never a line of the zeros behind the new end,
 // though the workers found the lines there before the cut.
 TEST_F(MappedGazetteerTest, AFileCutShortEndsWhereItEndsNow) {
+  if (GuardCannotBeJudgedHere()) GTEST_SKIP() << kWrongFaultAddress;
   const struct {
     const char* name;
     std::uint64_t read_first;  // lines read before the cut
@@ -207,6 +219,7 @@ int g_sigbus_seen = 0;
 // The mapping here faults because the file it maps is empty; the file read again stands
 // for the one a full file system could not give pages of.
 TEST(MappingFaultGuardDeathTest, AFaultedRangeIsReadAgainFromTheFile) {
+  if (GuardCannotBeJudgedHere()) GTEST_SKIP() << kWrongFaultAddress;
   const testing::TempDir dir;
   const struct {
     const char* name;
@@ -259,6 +272,7 @@ TEST(MappingFaultGuardDeathTest, AFaultedRangeIsReadAgainFromTheFile) {
 }
 
 TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
+  if (GuardCannotBeJudgedHere()) GTEST_SKIP() << kWrongFaultAddress;
   const testing::TempDir dir;
   // Outside it: the handler that was there before gets the signal, a fault or a raise.
   for (const bool fault : {true, false}) {
