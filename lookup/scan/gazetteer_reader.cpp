@@ -29,7 +29,7 @@ std::optional<std::string_view> GazetteerReader::NextMatchText(const Matcher& ma
       const std::size_t room = line->size() * form.room_per_byte + 4;
       if (text_capacity_ - used < room) {
         const std::size_t capacity = std::max(kTextBlock + room, 2 * text_capacity_);
-        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        std::unique_ptr<char[]> grown(new char[capacity]);  // not filled: written before read
         if (used != 0) std::memcpy(grown.get(), text_.get(), used);
         text_ = std::move(grown);
         text_capacity_ = capacity;
