@@ -1,4 +1,5 @@
-// The sound device through ALSA, with silence as the fallback for the rest of the run.
+// The sound device through ALSA, with silence as the fallback for the rest of the run. The
+// library itself is loaded at the first tone (alsa_library.hpp).
 //
 // Every ALSA call is made on the player's thread. Interrupt, which comes from the
 // program's thread, drops the device's buffer itself only while the player thread is
@@ -6,8 +7,6 @@
 // its call returns (a write waits for at most about one period). So no two threads ever
 // use the device at once, whatever locking the ALSA build has.
 #include "sound/alsa_sink.hpp"
-
-#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include "sound/alsa_library.hpp"
 #include "sound/cycles_to_duration.hpp"
 #include "sound/silent_sink.hpp"
 #include "sound/tone_sink.hpp"
@@ -39,9 +39,9 @@ constexpr std::int64_t kAmplitude = 6000;
 void QuietAlsa(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
                const char* /*fmt*/, ...) {}
 
-void SilenceAlsaReports() {
+void SilenceAlsaReports(const AlsaLibrary& alsa) {
   static std::once_flag once;
-  std::call_once(once, [] { snd_lib_error_set_handler(QuietAlsa); });
+  std::call_once(once, [&alsa] { alsa.lib_error_set_handler(QuietAlsa); });
 }
 
 using Clock = SilentToneSink::Clock;
@@ -77,7 +77,8 @@ class AlsaOutput {
   void FillChunk(snd_pcm_uframes_t frames);
   void Close();
 
-  std::mutex mutex_;  // guards pcm_ (its value), in_call_, cut_, drop_due_
+  const AlsaLibrary* alsa_ = nullptr;  // loaded by the first Open; set whenever pcm_ is
+  std::mutex mutex_;                   // guards pcm_ (its value), in_call_, cut_, drop_due_
   snd_pcm_t* pcm_ = nullptr;
   bool in_call_ = false;   // the player thread is inside an ALSA call
   bool cut_ = false;       // interrupted; sticks until Finish
@@ -100,10 +101,13 @@ class AlsaOutput {
 };
 
 bool AlsaOutput::Open() {
-  SilenceAlsaReports();
+  // The library is loaded here, at the first tone, and stays for the run.
+  alsa_ = LoadAlsaLibrary();
+  if (alsa_ == nullptr) return false;
+  SilenceAlsaReports(*alsa_);
   snd_pcm_t* pcm = nullptr;
   // Non-blocking for the open, so that a busy device cannot hang it.
-  if (snd_pcm_open(&pcm, kDeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+  if (alsa_->pcm_open(&pcm, kDeviceName, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
     return false;
   }
   bool ready = false;
@@ -112,7 +116,7 @@ bool AlsaOutput::Open() {
   } catch (const std::bad_alloc&) {
   }
   if (!ready) {
-    snd_pcm_close(pcm);
+    alsa_->pcm_close(pcm);
     return false;
   }
   phase_ = 0;
@@ -125,41 +129,40 @@ bool AlsaOutput::Open() {
 
 bool AlsaOutput::Configure(snd_pcm_t* pcm) {
   snd_pcm_hw_params_t* hw = nullptr;
-  if (snd_pcm_hw_params_malloc(&hw) < 0) return false;
+  if (alsa_->hw_params_malloc(&hw) < 0) return false;
   const std::unique_ptr<snd_pcm_hw_params_t, void (*)(snd_pcm_hw_params_t*)> hw_owner(
-      hw, snd_pcm_hw_params_free);
+      hw, alsa_->hw_params_free);
   unsigned channels = 1;
   unsigned rate = kWantedRate;
   unsigned buffer_time = kBufferMicroseconds;
   unsigned period_time = kPeriodMicroseconds;
   snd_pcm_uframes_t period = 0;
   snd_pcm_uframes_t buffer = 0;
-  if (snd_pcm_hw_params_any(pcm, hw) < 0 ||
-      snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-      snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16) < 0 ||
-      snd_pcm_hw_params_set_channels_near(pcm, hw, &channels) < 0 ||
-      snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr) < 0 ||
-      snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer_time, nullptr) < 0 ||
-      snd_pcm_hw_params_set_period_time_near(pcm, hw, &period_time, nullptr) < 0 ||
-      snd_pcm_hw_params(pcm, hw) < 0 ||
-      snd_pcm_hw_params_get_period_size(hw, &period, nullptr) < 0 ||
-      snd_pcm_hw_params_get_buffer_size(hw, &buffer) < 0) {
+  if (alsa_->hw_params_any(pcm, hw) < 0 ||
+      alsa_->hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+      alsa_->hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16) < 0 ||
+      alsa_->hw_params_set_channels_near(pcm, hw, &channels) < 0 ||
+      alsa_->hw_params_set_rate_near(pcm, hw, &rate, nullptr) < 0 ||
+      alsa_->hw_params_set_buffer_time_near(pcm, hw, &buffer_time, nullptr) < 0 ||
+      alsa_->hw_params_set_period_time_near(pcm, hw, &period_time, nullptr) < 0 ||
+      alsa_->hw_params(pcm, hw) < 0 || alsa_->hw_params_get_period_size(hw, &period, nullptr) < 0 ||
+      alsa_->hw_params_get_buffer_size(hw, &buffer) < 0) {
     return false;
   }
   if (channels == 0 || rate == 0 || period == 0 || buffer == 0) return false;
 
   snd_pcm_sw_params_t* sw = nullptr;
-  if (snd_pcm_sw_params_malloc(&sw) < 0) return false;
+  if (alsa_->sw_params_malloc(&sw) < 0) return false;
   const std::unique_ptr<snd_pcm_sw_params_t, void (*)(snd_pcm_sw_params_t*)> sw_owner(
-      sw, snd_pcm_sw_params_free);
+      sw, alsa_->sw_params_free);
   // Start with the first frame: a tone shorter than the buffer must not wait for more.
-  if (snd_pcm_sw_params_current(pcm, sw) < 0 ||
-      snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) < 0 ||
-      snd_pcm_sw_params_set_avail_min(pcm, sw, period) < 0 || snd_pcm_sw_params(pcm, sw) < 0) {
+  if (alsa_->sw_params_current(pcm, sw) < 0 ||
+      alsa_->sw_params_set_start_threshold(pcm, sw, 1) < 0 ||
+      alsa_->sw_params_set_avail_min(pcm, sw, period) < 0 || alsa_->sw_params(pcm, sw) < 0) {
     return false;
   }
   // From here on writes block until the device has room.
-  if (snd_pcm_nonblock(pcm, 0) < 0) return false;
+  if (alsa_->pcm_nonblock(pcm, 0) < 0) return false;
 
   rate_ = rate;
   channels_ = channels;
@@ -181,7 +184,7 @@ bool AlsaOutput::EndCall() {
   in_call_ = false;
   if (drop_due_) {
     drop_due_ = false;
-    snd_pcm_drop(pcm_);
+    alsa_->pcm_drop(pcm_);
   }
   return !cut_;
 }
@@ -193,7 +196,7 @@ void AlsaOutput::Interrupt() {
   if (in_call_) {
     drop_due_ = true;
   } else {
-    snd_pcm_drop(pcm_);
+    alsa_->pcm_drop(pcm_);
   }
 }
 
@@ -219,15 +222,15 @@ AlsaOutput::Written AlsaOutput::WriteChunk(snd_pcm_uframes_t frames) {
   const std::int16_t* data = chunk_.data();
   while (frames > 0) {
     if (!BeginCall()) return Written::kCut;
-    snd_pcm_sframes_t done = snd_pcm_writei(pcm_, data, frames);
+    snd_pcm_sframes_t done = alsa_->pcm_writei(pcm_, data, frames);
     if (done == -EAGAIN) {
       // Not expected with blocking writes; wait for room rather than try again at once.
-      snd_pcm_wait(pcm_, kWaitMilliseconds);
+      alsa_->pcm_wait(pcm_, kWaitMilliseconds);
       done = 0;
     } else if (done < 0) {
       // An underrun (the queue ran dry for a moment) or a suspend: set the device up
       // again and go on; anything else ends the device for this run.
-      if (snd_pcm_recover(pcm_, static_cast<int>(done), 1) < 0) {
+      if (alsa_->pcm_recover(pcm_, static_cast<int>(done), 1) < 0) {
         EndCall();
         return Written::kFailed;
       }
@@ -274,7 +277,7 @@ bool AlsaOutput::Sound(const console::Tone& tone) {
 
 void AlsaOutput::Finish() {
   if (pcm_ != nullptr && BeginCall()) {
-    snd_pcm_drain(pcm_);
+    alsa_->pcm_drain(pcm_);
     EndCall();
   }
   Close();
@@ -282,7 +285,7 @@ void AlsaOutput::Finish() {
 
 void AlsaOutput::Close() {
   const std::lock_guard lock(mutex_);
-  if (pcm_ != nullptr) snd_pcm_close(pcm_);  // drops what is left
+  if (pcm_ != nullptr) alsa_->pcm_close(pcm_);  // drops what is left
   pcm_ = nullptr;
   cut_ = false;
   drop_due_ = false;

@@ -250,5 +250,19 @@ TEST_F(PlainOutput, HelpAndVersionLeaveTheTerminalAlone) {
   }
 }
 
+// Plain output and --help sound no tone, so the sound library is never loaded: the dynamic
+// loader's own report of every library it maps names none of it.
+TEST_F(PlainOutput, LoadsNoSoundLibrary) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"bonn"}, std::vector<std::string>{"--help"}}) {
+    PtyOptions options = Options(args);
+    options.env.push_back("LD_DEBUG=files");
+    const Run run = RunPlain(options);
+    EXPECT_EQ(run.status, 0) << args[0];
+    EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "no loader report: " << run.err;
+    EXPECT_EQ(run.err.find("libasound"), std::string::npos) << args[0];
+  }
+}
+
 }  // namespace
 }  // namespace mirelka::testing
