@@ -11,6 +11,7 @@
 #include "lookup/scan/gazetteer_reader.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/parallel_reader.hpp"
+#include "lookup/scan/sequential_reader.hpp"
 #include "tests/support/memory_source.hpp"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
 using mirelka::scan::GazetteerReader;
 using mirelka::scan::Matcher;
 using mirelka::scan::ScanOptions;
+using mirelka::scan::SequentialReader;
 
 const std::string& Gazetteer() {
   static const std::string bytes = [] {
@@ -37,7 +39,7 @@ void ScanNextMatch(benchmark::State& state, const char* search) {
   std::size_t matches = 0;
   for (auto _ : state) {
     MemorySource source(bytes);
-    GazetteerReader reader(source, matcher, ScanOptions{});
+    SequentialReader reader(source);
     matches = 0;
     while (reader.NextMatch(matcher)) ++matches;
     benchmark::DoNotOptimize(matches);
@@ -51,7 +53,7 @@ void ScanReadLine(benchmark::State& state) {
   const Matcher matcher(mirelka::bench::kRareSearch);
   for (auto _ : state) {
     MemorySource source(bytes);
-    GazetteerReader reader(source, matcher, ScanOptions{});
+    SequentialReader reader(source);
     std::size_t matches = 0;
     while (!reader.AtEnd())
       if (matcher.Matches(reader.ReadLine())) ++matches;
@@ -80,7 +82,7 @@ void ScanWorstCase(benchmark::State& state, const std::string& line, const std::
   const Matcher matcher(text);
   for (auto _ : state) {
     MemorySource source(bytes);
-    GazetteerReader reader(source, matcher, ScanOptions{});
+    SequentialReader reader(source);
     std::size_t matches = 0;
     while (reader.NextMatch(matcher)) ++matches;
     benchmark::DoNotOptimize(matches);

@@ -15,9 +15,10 @@ int main(int argc, char** argv) {
     const scan::Matcher matcher(
         lookup::CommandLineText(argc, argv, charset::LocaleCodeSet::FromEnvironment()));
     scan::GazetteerFile file;
-    scan::GazetteerReader reader(file, matcher, scan::ScanOptionsFromEnvironment());
+    const auto reader =
+        scan::MakeGazetteerReader(file, matcher, scan::ScanOptionsFromEnvironment());
     long long matches = 0;
-    while (reader.NextMatch(matcher)) ++matches;
+    while (reader->NextMatch(matcher)) ++matches;
     std::printf("%lld\n", matches);
   } catch (const mirelka::failure::Failure& failure) {
     std::fprintf(stderr, "Error %d\n", failure.number);

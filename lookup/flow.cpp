@@ -41,23 +41,24 @@ std::int16_t ListMatches(console::Console& console, const std::string& search_te
   console.Present();
   const std::unique_ptr<scan::ByteSource> file = open_gazetteer();
   const scan::Matcher matcher(search_text);
-  scan::GazetteerReader reader(*file, matcher, scan::ScanOptionsFromEnvironment());
+  const std::unique_ptr<scan::GazetteerReader> reader =
+      scan::MakeGazetteerReader(*file, matcher, scan::ScanOptionsFromEnvironment());
   // A long stretch without a match is a pause too: let the screen show meanwhile.
-  reader.SetBlockHook([&console] { console.PresentIfDue(); });
+  reader->SetBlockHook([&console] { console.PresentIfDue(); });
 
-  while (!reader.AtEnd()) {
+  while (!reader->AtEnd()) {
     std::string_view line;
     if (list_row > kLastListRow) {
       // The page change comes after a further line has been read and before that line is
       // judged, so a file that ends right after a full page gets no page-full prompt, and
       // the line read here may become the first row of the new page.
-      line = reader.ReadLine();
+      line = reader->ReadLine();
       PageFullPrompt(console);
       DrawNewPage(console);
       list_row = kPageStartRow;
       if (!matcher.Matches(line)) continue;
     } else {
-      const std::optional<std::string_view> match = reader.NextMatch(matcher);
+      const std::optional<std::string_view> match = reader->NextMatch(matcher);
       if (!match) break;
       line = *match;
     }

@@ -31,9 +31,16 @@ void ListMatches(const std::string& search_text, const scan::GazetteerOpener& op
                  TextOutput& out) {
   const std::unique_ptr<scan::ByteSource> file = open_gazetteer();
   const scan::Matcher matcher(search_text);
-  scan::GazetteerReader reader(*file, matcher, scan::ScanOptionsFromEnvironment());
-  while (const std::optional<std::string_view> line = reader.NextMatch(matcher)) {
-    out.WriteLine(*line);
+  // The scan threads write the lines in the output's form themselves; this thread only
+  // writes their blocks out in file order.
+  const charset::GlyphTable& glyphs = out.glyphs();
+  const scan::MatchForm form{
+      [&glyphs](char* to, std::string_view line) { return WriteTextLine(to, line, glyphs); },
+      kLongestGlyph};
+  const auto reader =
+      scan::MakeGazetteerReader(*file, matcher, scan::ScanOptionsFromEnvironment(), &form);
+  while (const std::optional<std::string_view> text = reader->NextMatchText(matcher, form)) {
+    out.WriteBlock(*text);
   }
 }
 

@@ -18,6 +18,8 @@ inline constexpr std::size_t kLongestGlyph = 3;
 // more: every code as its glyph (control codes too: 0x01 is a smiley, 0x09 a circle), in
 // the locale's form from `table`. Returns the end of what was written.
 char* DecodeInto(char* out, std::string_view cp437, const charset::GlyphTable& table);
+// DecodeInto, then a line feed (room for one more byte).
+char* WriteTextLine(char* out, std::string_view cp437, const charset::GlyphTable& table);
 
 class TextOutput {
  public:
@@ -30,9 +32,12 @@ class TextOutput {
   void WriteLine(std::string_view cp437);
   // Bytes that already are the locale's text.
   void WriteRaw(std::string_view text);
+  // The same for a large block: after what is buffered, in one write of its own.
+  void WriteBlock(std::string_view text);
   // Writes what is buffered. A failing write is a failure (the number for its error);
   // what is left of the buffer is then dropped.
   void Flush();
+  const charset::GlyphTable& glyphs() const { return glyphs_; }
 
  private:
   // Makes room for `size` more bytes, writing out what is buffered when needed.

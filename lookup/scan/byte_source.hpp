@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "format/gazetteer_format.hpp"
 
@@ -15,6 +16,7 @@ inline constexpr std::size_t kGazetteerBlockSize = 256 * 1024;
 
 class PositionalSource;
 class WindowSource;
+class PartView;
 
 // Where the reader's bytes come from: the file, or a test's bytes and failures.
 class ByteSource {
@@ -42,6 +44,32 @@ class PositionalSource {
   // when the read fails, 0 with `error` set to its errno (otherwise `error` is 0). Never
   // raises: it may run on any thread.
   virtual std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset, int& error) = 0;
+  // A view that looks at stretches of the source in place (a mapped file), one thread's at
+  // a time; nullptr where the source can only be read.
+  virtual std::unique_ptr<PartView> NewPartView() { return nullptr; }
+};
+
+// Bytes of a positional source looked at where they lie, one stretch at a time, by one
+// thread at a time (each worker of a parallel scan has its own).
+class PartView {
+ public:
+  virtual ~PartView() = default;
+  // Looks at [offset, offset + size) (within the size the source told) in place of the
+  // stretch before, whose bytes may no longer be read: returns the first byte, or nullptr
+  // with `error` set to the errno when the bytes cannot be looked at (else 0). Never raises.
+  virtual const char* Look(std::uint64_t offset, std::size_t size, int& error) = 0;
+  // How far the bytes looked at, as far as the file offset `through`, are still the
+  // source's own: `through`, or less when the source has shrunk since (its bytes past the
+  // new end are then zeros, or whatever they were, not data). Where a page could not be
+  // read although the source still reaches it, `error` is set to the errno of reading it
+  // (else 0) and the offset of that page is returned. May be asked from another thread
+  // than the one that looked, once that one is done with the stretch. Never raises.
+  virtual std::uint64_t ValidEnd(std::uint64_t through, int& error) = 0;
+  // No view looks at [from, to) again: the memory that holds it may be given back.
+  virtual void Forget(std::uint64_t from, std::uint64_t to) {
+    static_cast<void>(from);
+    static_cast<void>(to);
+  }
 };
 
 // Bytes looked at in place, one window at a time, with no copy.

@@ -27,11 +27,17 @@ class FileWindow {
   std::uint64_t offset() const { return offset_; }
   std::size_t size() const { return size_; }
   std::uint64_t end() const { return offset_ + size_; }  // the file offset after the window
+  // The lowest file offset since it was mapped at which a faulted stretch of this window
+  // could not be read again (its bytes from there on are zeros), or kNoFault.
+  std::uint64_t FaultSinceMap() const;
+  // The errno of the read again that failed there, or 0 where the file had ended.
+  int FaultErrorSinceMap() const;
 
  private:
   const char* data_ = nullptr;
   std::uint64_t offset_ = 0;
   std::size_t size_ = 0;
+  int entry_ = -1;  // the fault guard's entry watching it (MappingFaultGuard::kNoEntry)
 };
 
 }  // namespace mirelka::scan

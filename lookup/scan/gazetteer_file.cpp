@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
+#include <limits>
 #include <utility>
 
 #include "failure/catalogue.hpp"
 #include "failure/system_errors.hpp"
+#include "lookup/scan/mapped_part.hpp"
 #include "lookup/scan/mapping_fault_guard.hpp"
+#include "lookup/scan/window_check.hpp"
 
 namespace mirelka::scan {
 
@@ -109,16 +111,13 @@ std::size_t GazetteerFile::ReadAt(char* buffer, std::size_t size, std::uint64_t 
   }
 }
 
-namespace {
-
-// The file's size now, or nothing when it cannot be told.
-std::optional<std::uint64_t> SizeNow(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || status.st_size < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(status.st_size);
+std::unique_ptr<PartView> GazetteerFile::NewPartView() {
+  if (!regular_ || size_ == 0 || size_ > std::numeric_limits<std::size_t>::max()) return nullptr;
+  if (parts_.data() == nullptr && parts_.Map(fd_, 0, static_cast<std::size_t>(size_)) != 0) {
+    return nullptr;
+  }
+  return std::make_unique<MappedPart>(fd_, parts_);
 }
-
-}  // namespace
 
 WindowSource* GazetteerFile::Windows() {
   if (mapping_ == Mapping::kUntried) {
@@ -141,7 +140,7 @@ WindowSource::Window GazetteerFile::WindowAt(std::uint64_t from, std::size_t at_
   std::uint64_t end = std::max<std::uint64_t>(start + kReach, from + at_least);
   // Near the end, a look at whether the file has grown since.
   if (end > mapped_size_) {
-    if (const auto now = SizeNow(fd_); now && *now > mapped_size_) mapped_size_ = *now;
+    if (const auto now = FileSizeNow(fd_); now && *now > mapped_size_) mapped_size_ = *now;
     end = std::min(end, mapped_size_);
   }
   // At the end of the data the window may already hold all there is.
@@ -154,36 +153,17 @@ WindowSource::Window GazetteerFile::WindowAt(std::uint64_t from, std::size_t at_
 }
 
 std::uint64_t GazetteerFile::ValidEnd(std::uint64_t through) {
-  if (through == 0) return 0;
-  const std::uint64_t page = FileWindow::PageSize();
-  // A file cut short loses its pages past the new end from every mapping before the page
-  // that holds the new end is cleared to zeros behind it. So when the page after the one
-  // holding `through - 1` is still there, so was all up to `through` while it was read:
-  // touching that page (which faults if it has gone) tells. Past the window, the size does.
-  const std::uint64_t next_page = ((through - 1) / page + 1) * page;
-  const bool probed = next_page >= window_.offset() && next_page < window_.end();
-  if (probed) {
-    [[maybe_unused]] const char touched =
-        *static_cast<const volatile char*>(window_.data() + (next_page - window_.offset()));
-  }
-  const std::uint64_t fault = MappingFaultGuard::FirstFault();
-  if (fault == kNoFault && probed) return through;
-  const std::optional<std::uint64_t> now = SizeNow(fd_);
-  // A faulted range is read again with pread in the fault handler; only where that read
-  // failed too while the file still reaches the place is it a read failure (a disk error),
-  // as a failing read would be. Where it gave less because the file had ended, the data
-  // end there.
-  if (fault != kNoFault && MappingFaultGuard::FaultError() != 0 && (!now || *now > fault)) {
-    failure::RaiseFailure(failure::FailureForErrno(MappingFaultGuard::FaultError()),
-                          failure::site::kReadNextBlock);
-  }
-  std::uint64_t valid = std::min(through, fault);
-  if (now) valid = std::min(valid, *now);
+  int error = 0;
+  const std::uint64_t valid = WindowValidEnd(fd_, window_, through, MappingFaultGuard::FirstFault(),
+                                             MappingFaultGuard::FaultError(), error);
+  if (error != 0)
+    failure::RaiseFailure(failure::FailureForErrno(error), failure::site::kReadNextBlock);
   return valid;
 }
 
 void GazetteerFile::Close() {
   window_.Unmap();
+  parts_.Unmap();
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;

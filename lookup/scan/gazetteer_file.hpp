@@ -57,6 +57,9 @@ class GazetteerFile final : public ByteSource, public PositionalSource, public W
   PositionalSource* Positional() override { return regular_ ? this : nullptr; }
   std::uint64_t Size() const override { return size_; }
   std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset, int& error) override;
+  // Its parts can be looked at in place as well (lookup/scan/mapped_part.hpp), when it
+  // tells its size and the system maps it; the views must not outlive the file.
+  std::unique_ptr<PartView> NewPartView() override;
   // A regular file that tells its size is mapped window by window, as long as the system
   // maps it at all (not every file system does); a file shrinking under the windows is
   // noticed by ValidEnd. A file that grows is mapped on to its new end. A failure to map
@@ -75,6 +78,7 @@ class GazetteerFile final : public ByteSource, public PositionalSource, public W
   enum class Mapping { kUntried, kMapped, kRefused } mapping_ = Mapping::kUntried;
   std::uint64_t mapped_size_ = 0;  // the size windows are mapped up to
   FileWindow window_;
+  FileWindow parts_;            // all of the file as opened, for the parts of a parallel scan
   WaitReadable wait_readable_;  // set for files that can keep the reader waiting
 };
 

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -16,18 +17,30 @@ namespace mirelka::scan {
 
 namespace {
 
-// The handler reads these while the main thread may be changing them, so each is an
-// atomic of its own; the range is only ever changed while nothing in it is being read.
-std::atomic<std::uintptr_t> g_begin{0};
-std::atomic<std::uintptr_t> g_end{0};
-std::atomic<std::uint64_t> g_file_offset{0};
+// The handler reads the table while other threads may be changing entries. Each entry's
+// fields are atomics of their own, and a change is framed by its counter going odd and
+// even again, so the handler skips an entry that is being changed (it cannot be the range
+// the fault is in: an entry only changes while nothing reads its range) and never acts on
+// a range made of two states.
+struct Entry {
+  std::atomic<bool> taken{false};
+  std::atomic<std::uint32_t> changes{0};
+  std::atomic<std::uintptr_t> begin{0};
+  std::atomic<std::uintptr_t> end{0};
+  std::atomic<std::uint64_t> file_offset{0};
+  std::atomic<int> fd{-1};
+  std::atomic<std::uint64_t> first_fault{kNoFault};
+  std::atomic<int> fault_error{0};
+};
+Entry g_entries[MappingFaultGuard::kEntries];
 std::atomic<std::uint64_t> g_first_fault{kNoFault};
 std::atomic<int> g_fault_error{0};
-std::atomic<int> g_fd{-1};
 std::atomic<std::uintptr_t> g_page_size{0};  // set before anything is watched
 std::atomic<bool> g_passing_on{false};
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
-              std::atomic<std::uintptr_t>::is_always_lock_free);
+              std::atomic<std::uintptr_t>::is_always_lock_free &&
+              std::atomic<std::uint32_t>::is_always_lock_free &&
+              std::atomic<bool>::is_always_lock_free);
 struct sigaction g_previous {};
 
 void PassOn(int number, siginfo_t* info, void* context) {
@@ -47,21 +60,61 @@ void PassOn(int number, siginfo_t* info, void* context) {
   g_passing_on.store(false);
 }
 
+// Lowers `target` to `offset` unless it is already lower, and then notes `error` with it.
+void NoteFault(std::atomic<std::uint64_t>& target, std::atomic<int>& target_error,
+               std::uint64_t offset, int error) {
+  std::uint64_t seen = target.load();
+  while (offset < seen) {
+    if (target.compare_exchange_weak(seen, offset)) {
+      target_error.store(error);
+      return;
+    }
+  }
+}
+
+// The entry whose range holds `address`, seen in one unchanged state; nullptr if none.
+Entry* EntryHolding(std::uintptr_t address, std::uintptr_t& begin, std::uintptr_t& end,
+                    std::uint64_t& file_offset, int& fd) {
+  for (Entry& entry : g_entries) {
+    const std::uint32_t before = entry.changes.load();
+    if ((before & 1) != 0) continue;
+    begin = entry.begin.load();
+    end = entry.end.load();
+    file_offset = entry.file_offset.load();
+    fd = entry.fd.load();
+    if (entry.changes.load() != before) continue;
+    if (address >= begin && address < end) return &entry;
+  }
+  return nullptr;
+}
+
 // Only async-signal-safe calls: mmap, pread, mprotect (plain system calls), sigaction, raise.
 void OnBusFault(int number, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  const std::uintptr_t begin = g_begin.load();
-  const std::uintptr_t end = g_end.load();
-  if (info->si_code == BUS_ADRERR && address >= begin && address < end) {
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+  std::uint64_t file_offset = 0;
+  int fd = -1;
+  Entry* const entry =
+      info->si_code == BUS_ADRERR ? EntryHolding(address, begin, end, file_offset, fd) : nullptr;
+  if (entry != nullptr) {
     const std::uintptr_t page = address & ~(g_page_size.load() - 1);
-    // The rest of the range at once: one fault, and none that could come again in it.
-    const std::uint64_t offset = g_file_offset.load() + (page - begin);
-    const Refill refill =
-        RefillFromFile(reinterpret_cast<void*>(page), end - page, g_fd.load(), offset);
+    // The rest of the range at once (as far as kMostRefilled): one fault, and none that
+    // could come again in it.
+    const std::size_t size = std::min<std::size_t>(end - page, MappingFaultGuard::kMostRefilled);
+    const std::uint64_t offset = file_offset + (page - begin);
+    const Refill refill = RefillFromFile(reinterpret_cast<void*>(page), size, fd, offset);
     if (refill.replaced) {
-      if (refill.filled < end - page && offset + refill.filled < g_first_fault.load()) {
-        g_first_fault.store(offset + refill.filled);
-        g_fault_error.store(refill.error);
+      if (refill.filled < size) {
+        // The zeros past what was read stand to the range's end, unread: none is the file's.
+        if (page + size < end) {
+          const int saved_errno = errno;
+          mmap(reinterpret_cast<void*>(page + size), end - page - size, PROT_READ,
+               MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+          errno = saved_errno;
+        }
+        NoteFault(entry->first_fault, entry->fault_error, offset + refill.filled, refill.error);
+        NoteFault(g_first_fault, g_fault_error, offset + refill.filled, refill.error);
       }
       return;
     }
@@ -90,24 +143,50 @@ void MappingFaultGuard::Start() {
   g_fault_error.store(0);
 }
 
-void MappingFaultGuard::Watch(const void* begin, std::size_t size, std::uint64_t file_offset,
-                              int fd) {
+int MappingFaultGuard::Watch(int entry, const void* begin, std::size_t size,
+                             std::uint64_t file_offset, int fd) {
   TakeSigbus();
+  if (entry == kNoEntry) {
+    for (int i = 0; i < kEntries && entry == kNoEntry; ++i) {
+      bool free = false;
+      if (g_entries[i].taken.compare_exchange_strong(free, true)) entry = i;
+    }
+    if (entry == kNoEntry) return kNoEntry;
+  }
+  Entry& watched = g_entries[entry];
   const auto at = reinterpret_cast<std::uintptr_t>(begin);
-  g_end.store(0);
-  g_begin.store(at);
-  g_file_offset.store(file_offset);
-  g_fd.store(fd);
-  g_end.store(at + size);
+  watched.changes.fetch_add(1);
+  watched.end.store(0);
+  watched.begin.store(at);
+  watched.file_offset.store(file_offset);
+  watched.fd.store(fd);
+  watched.first_fault.store(kNoFault);
+  watched.fault_error.store(0);
+  watched.end.store(at + size);
+  watched.changes.fetch_add(1);
+  return entry;
 }
 
-void MappingFaultGuard::Unwatch() {
-  g_end.store(0);
-  g_begin.store(0);
+void MappingFaultGuard::Unwatch(int entry) {
+  if (entry < 0 || entry >= kEntries) return;
+  Entry& watched = g_entries[entry];
+  watched.changes.fetch_add(1);
+  watched.end.store(0);
+  watched.begin.store(0);
+  watched.changes.fetch_add(1);
+  watched.taken.store(false);
 }
 
 std::uint64_t MappingFaultGuard::FirstFault() { return g_first_fault.load(); }
 
 int MappingFaultGuard::FaultError() { return g_fault_error.load(); }
+
+int MappingFaultGuard::FaultErrorIn(int entry) {
+  return entry < 0 || entry >= kEntries ? 0 : g_entries[entry].fault_error.load();
+}
+
+std::uint64_t MappingFaultGuard::FaultIn(int entry) {
+  return entry < 0 || entry >= kEntries ? kNoFault : g_entries[entry].first_fault.load();
+}
 
 }  // namespace mirelka::scan

@@ -2,13 +2,16 @@
 // touched. That is a page past the file's new end when someone shrinks the file, a page
 // the system cannot read (a disk error), or a page the file system has no room for though
 // the file still holds it (a hole of a sparse file on a full tmpfs). The guard catches
-// those faults inside the one range it watches and reads the range from that page on again
-// with pread, into private memory in place of the mapping: where the file still holds the
-// bytes the reader sees them as if nothing had happened. Where pread gives less (the file
-// ends sooner, or the read fails too), the rest of the range is zeros and the guard notes
-// the file offset and the read's errno, so the reader goes on and learns at its next check
-// what has happened. Any other SIGBUS goes on to the handler that was there before, or
-// ends the process as it would have without the guard. One file is watched at a time.
+// those faults inside the ranges it watches and reads the range from that page on again
+// (at most kMostRefilled bytes of it: a later fault past them reads on) with pread, into
+// private memory in place of the mapping: where the file still holds the bytes the reader
+// sees them as if nothing had happened. Where pread gives less (the file ends sooner, or
+// the read fails too), the rest is zeros and the guard notes the file offset and the read's
+// errno, so the reader goes on and learns at its next check what has happened. Any other
+// SIGBUS goes on to the handler that was there before, or ends the process as it would
+// have without the guard. A few ranges are watched at once (the one-thread reader's window,
+// the mapping the parallel scan's parts are looked at in), each by an entry of a small
+// fixed table that the handler reads without a lock.
 #pragma once
 
 #include <cstddef>
@@ -21,19 +24,32 @@ inline constexpr std::uint64_t kNoFault = std::numeric_limits<std::uint64_t>::ma
 
 class MappingFaultGuard {
  public:
+  // Ranges watched at once at most: the scan's buffers and the one-thread reader's window.
+  static constexpr int kEntries = 64;
+  static constexpr int kNoEntry = -1;
+  // Bytes read again at one fault at most: a fault in the mapping of a whole file must not
+  // copy the rest of the file into the program's memory.
+  static constexpr std::size_t kMostRefilled = 4 * 1024 * 1024;
+
   // Forgets the faults noted so far: a new file is watched from now on.
   static void Start();
-  // Watches [begin, begin + size), the bytes of the open file `fd` from `file_offset` on,
-  // in place of the range watched before; puts the guard's handler in place if another one
-  // has taken SIGBUS since. Only one thread may read the watched range.
-  static void Watch(const void* begin, std::size_t size, std::uint64_t file_offset, int fd);
-  // Nothing is watched any more (the range is about to be unmapped).
-  static void Unwatch();
-  // The lowest file offset since Start at which a faulted range could not be read again
-  // (the file ended there, or its read failed), or kNoFault.
+  // Watches [begin, begin + size), the bytes of the open file `fd` from `file_offset` on: by
+  // `entry` in place of the range it watched before, or by a free entry when `entry` is kNoEntry.
+  // Returns the entry, or kNoEntry when every entry is taken. Puts the guard's handler in
+  // place if another one has taken SIGBUS since. An entry is changed by one thread at a
+  // time, and only while nothing reads its range.
+  static int Watch(int entry, const void* begin, std::size_t size, std::uint64_t file_offset,
+                   int fd);
+  // The entry watches nothing any more and is free (its range is about to be unmapped).
+  static void Unwatch(int entry);
+  // The lowest file offset since Start at which a faulted range of any entry could not be
+  // read again (the file ended there, or its read failed), or kNoFault.
   static std::uint64_t FirstFault();
   // The errno of the read that failed at FirstFault, or 0 where the file ended there.
   static int FaultError();
+  // The same for the range of `entry` since it was watched.
+  static std::uint64_t FaultIn(int entry);
+  static int FaultErrorIn(int entry);
 };
 
 }  // namespace mirelka::scan

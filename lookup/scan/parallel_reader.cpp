@@ -1,8 +1,9 @@
-// The parallel reader: workers filling the buffers part by part, and the caller taking
-// the parts in file order.
+// The parallel reader: workers looking at or reading the parts and finding what they hold,
+// and the caller taking the parts in file order.
 #include "lookup/scan/parallel_reader.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -22,21 +23,72 @@ using Kind = PartStop::Kind;
 
 }  // namespace
 
+namespace {
+
+// One view per buffer when the source can be looked at in place and the first part can
+// be; none otherwise (the parts are read).
+std::vector<std::unique_ptr<PartView>> PartViews(PositionalSource& source, std::size_t count,
+                                                 const ScanOptions& options) {
+  std::vector<std::unique_ptr<PartView>> views;
+  if (!options.map_parts) return views;
+  for (std::size_t i = 0; i < count; ++i) {
+    views.push_back(source.NewPartView());
+    if (!views.back()) return {};
+  }
+  int error = 0;
+  if (views.front()->Look(0, 1, error) == nullptr) return {};
+  return views;
+}
+
+std::size_t BufferCount(const ScanOptions& options, unsigned threads) {
+  threads = std::clamp(threads, 1u, kMaxScanThreads);
+  // Twice the threads: while the reader scans a part itself, the workers go on with the
+  // parts behind it (with one slot more than the threads they stood still: 1.3 to 1.6 times
+  // the time on 8 threads).
+  return std::clamp<std::size_t>(options.buffers != 0 ? options.buffers : 2 * threads, 1,
+                                 kMaxScanBuffers);
+}
+
+}  // namespace
+
 ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
-                               unsigned threads, const ScanOptions& options)
+                               unsigned threads, const ScanOptions& options, const MatchForm* form)
+    : ParallelReader(source, size, matcher, threads, options, form,
+                     PartViews(source, BufferCount(options, threads), options)) {}
+
+ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
+                               unsigned threads, const ScanOptions& options, const MatchForm* form,
+                               std::vector<std::unique_ptr<PartView>> views)
     : source_(source),
       size_(size),
       matcher_(matcher),
-      part_size_(std::max<std::size_t>(options.part_size, 1)),
+      form_(form),
+      mapped_(!views.empty()),
+      part_size_(std::max<std::size_t>(
+          options.part_size != 0 ? options.part_size
+          : mapped_              ? MappedPartSize(BufferCount(options, threads), form != nullptr)
+                                 : kReadPartSize,
+          1)),
       first_overlap_(std::min(std::max<std::size_t>(options.first_overlap, 1), kPartOverlap)),
       part_count_(std::max<std::uint64_t>(1, (size + part_size_ - 1) / part_size_)) {
   threads = std::clamp(threads, 1u, kMaxScanThreads);
-  const std::size_t buffers = std::clamp<std::size_t>(
-      options.buffers != 0 ? options.buffers : 2 * threads, 1, kMaxScanBuffers);
+  const std::size_t buffers = BufferCount(options, threads);
   slots_.resize(buffers);
-  for (Slot& slot : slots_) slot.buffer = AllocateReadBuffer(part_size_ + kPartOverlap);
+  for (std::size_t i = 0; i < views.size() && i < slots_.size(); ++i) {
+    slots_[i].view = std::move(views[i]);
+  }
+  for (Slot& slot : slots_) {
+    if (form_ != nullptr) {
+      // Every byte of a part may become a glyph of the form, and each line end a line end:
+      // room for the worst. Only the pages written to become the program's.
+      slot.text = AllocateReadBuffer((form_->room_per_byte + 1) * (part_size_ + kPartOverlap) + 64);
+    }
+    if (!mapped_) slot.buffer = AllocateReadBuffer(part_size_ + kPartOverlap);
+  }
   try {
-    for (unsigned i = 0; i < threads; ++i) {
+    // The calling thread is one of the threads: it scans parts itself whenever it would
+    // otherwise wait for one.
+    for (unsigned i = 1; i < threads; ++i) {
       {
         const std::lock_guard lock(mutex_);
         ++workers_;
@@ -113,6 +165,7 @@ std::size_t ParallelReader::ReadFully(char* buffer, std::size_t size, std::uint6
 }
 
 void ParallelReader::Fill(Slot& slot, std::uint64_t part) {
+  if (slot.view) return Look(slot, part);
   const std::uint64_t offset = PartOffset(part);
   const std::uint64_t left = size_ > offset ? size_ - offset : 0;
   const auto range = static_cast<std::size_t>(std::min<std::uint64_t>(part_size_, left));
@@ -132,10 +185,55 @@ void ParallelReader::Fill(Slot& slot, std::uint64_t part) {
     want = window;
     valid += ReadFully(buffer + valid, want - valid, offset + valid, error);
   }
+  slot.data = buffer;
+  Scan(slot, part, valid, range, data_end(), error);
+  WriteText(slot);
+}
+
+void ParallelReader::Look(Slot& slot, std::uint64_t part) {
+  const std::uint64_t offset = PartOffset(part);
+  const std::uint64_t left = size_ > offset ? size_ - offset : 0;
+  const auto range = static_cast<std::size_t>(std::min<std::uint64_t>(part_size_, left));
+  const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(range + kPartOverlap, left));
+  int error = 0;
+  slot.data = slot.view->Look(offset, window, error);
+  if (slot.data == nullptr) return Scan(slot, part, 0, range, DataEnd::kError, error);
+  const DataEnd end = window == left ? DataEnd::kEnd : DataEnd::kMore;
+  Scan(slot, part, window, range, end, 0);
+  // The scan looked at every byte up to `seen`, and so did the writing of the text: they
+  // must all have been the file's own. A file cut meanwhile ends the data where it ends
+  // now (which the next look checks in turn, as the file may have been cut further).
+  for (std::size_t seen = window;;) {
+    WriteText(slot);
+    if (seen == 0) return;  // the file ends before the part now
+    const std::uint64_t valid = slot.view->ValidEnd(offset + seen, error);
+    if (valid >= offset + seen) return;
+    seen = static_cast<std::size_t>(valid > offset ? valid - offset : 0);
+    Scan(slot, part, seen, range, error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
+    if (error != 0) return WriteText(slot);
+  }
+}
+
+void ParallelReader::WriteText(Slot& slot) const {
+  if (form_ == nullptr) return;
+  const PartFindings& findings = slot.findings;
+  char* out = slot.text.get();
+  for (const std::uint32_t start : findings.matches) {
+    const char* const line = slot.data + start;
+    const std::size_t left = findings.data_end - start;
+    const void* cr = std::memchr(line, kCarriageReturn, left);
+    const std::size_t length =
+        cr == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(cr) - line);
+    out = form_->write(out, std::string_view(line, length));
+  }
+  slot.text_size = static_cast<std::size_t>(out - slot.text.get());
+}
+
+void ParallelReader::Scan(Slot& slot, std::uint64_t part, std::size_t valid, std::size_t range,
+                          DataEnd end, int error) {
   PartFindings& findings = slot.findings;
-  const DataEnd end = data_end();
   try {
-    ScanPart(buffer, valid, range, part == 0, end, matcher_, findings);
+    ScanPart(slot.data, valid, range, part == 0, end, matcher_, findings);
     if (end == DataEnd::kError) {
       findings.failure =
           failure::Failure{failure::FailureForErrno(error), failure::site::kReadNextBlock};
@@ -153,10 +251,24 @@ void ParallelReader::Settle() {
   for (;;) {
     if (current_ == nullptr) {
       std::unique_lock lock(mutex_);
-      const Slot& slot = slots_[part_ % slots_.size()];
-      awaited_part_ = part_;
-      part_ready_.wait(lock, [&] { return slot.ready && slot.part == part_; });
-      awaited_part_ = kNoPart;
+      Slot& slot = slots_[part_ % slots_.size()];
+      // Rather than wait for its part, the reader scans the next part no worker has taken
+      // yet, as long as a slot is free for it.
+      while (!(slot.ready && slot.part == part_)) {
+        if (next_part_ < part_count_ && next_part_ < consumed_ + slots_.size()) {
+          const std::uint64_t part = next_part_++;
+          Slot& taken = slots_[part % slots_.size()];
+          lock.unlock();
+          Fill(taken, part);
+          lock.lock();
+          taken.part = part;
+          taken.ready = true;
+        } else {
+          awaited_part_ = part_;
+          part_ready_.wait(lock, [&] { return slot.ready && slot.part == part_; });
+          awaited_part_ = kNoPart;
+        }
+      }
       current_ = &slot;
     }
     const PartStop& stop = current_->findings.stop;
@@ -173,9 +285,21 @@ void ParallelReader::Settle() {
     work_ready_.notify_one();
     ++part_;
     current_ = nullptr;
+    ForgetPassedParts();
     match_index_ = 0;
+    text_given_ = false;
     if (block_hook_) block_hook_();
   }
+}
+
+void ParallelReader::ForgetPassedParts() {
+  if (!mapped_) return;
+  // The bytes before the part now read are not looked at again. Given back in batches:
+  // each time, every thread's view of the mappings is flushed on its processor.
+  const std::uint64_t passed = PartOffset(part_);
+  if (passed - forgotten_ < kForgetBatch) return;
+  slots_.front().view->Forget(forgotten_, passed);
+  forgotten_ = passed;
 }
 
 void ParallelReader::RaiseReadFailure() const {
@@ -192,27 +316,42 @@ void ParallelReader::RaiseTooLong(std::uint64_t at) {
   failure::RaiseFailure(failure::kTooLong, failure::site::kLineTooLong);
 }
 
-std::string_view ParallelReader::TakeLine() {
-  const PartFindings& findings = current_->findings;
-  const char* const buffer = current_->buffer.get();
+std::optional<std::string_view> ParallelReader::TakeLine() {
+  PartFindings& findings = current_->findings;
+  const char* const data = current_->data;
   const std::uint64_t base = PartOffset(part_);
   const auto from = static_cast<std::size_t>(pos_ - base);
   const std::size_t end = std::max(findings.data_end, from);
-  const void* cr = std::memchr(buffer + from, kCarriageReturn, end - from);
+  const void* cr = std::memchr(data + from, kCarriageReturn, end - from);
   const std::size_t to =
-      cr == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(cr) - buffer);
-  // Only a file changed while it is read can get here with a line that is too long.
-  if (to - from > kMaxLineLength) RaiseTooLong(pos_);
+      cr == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(cr) - data);
   std::size_t next = to;
   if (cr != nullptr) {
     ++next;
-    if (next < end && buffer[next] == kLineFeed) ++next;
+    if (next < end && data[next] == kLineFeed) ++next;
   }
+  if (current_->view) {
+    // The worker saw these bytes whole, but the file may have been cut since (the pages
+    // past its new end are then zeros): the line is handed out only if it is still there.
+    int error = 0;
+    const std::uint64_t valid = current_->view->ValidEnd(base + next, error);
+    if (valid < base + next) {
+      const auto kept = static_cast<std::size_t>(valid > base ? valid - base : 0);
+      Scan(*current_, part_, kept,
+           static_cast<std::size_t>(std::min<std::uint64_t>(part_size_, size_ - base)),
+           error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
+      match_index_ = 0;
+      return std::nullopt;
+    }
+  }
+  // Only a file changed while it is read can get here with a line that is too long.
+  if (to - from > kMaxLineLength) RaiseTooLong(pos_);
   pos_ = base + next;
-  return std::string_view(buffer + from, to - from);
+  return std::string_view(data + from, to - from);
 }
 
 bool ParallelReader::AtEnd() {
+  only_text_ = false;
   Settle();
   const PartFindings& findings = current_->findings;
   const std::uint64_t base = PartOffset(part_);
@@ -230,10 +369,18 @@ bool ParallelReader::AtEnd() {
 }
 
 std::string_view ParallelReader::ReadLine() {
-  Settle();
-  const PartFindings& findings = current_->findings;
-  const std::uint64_t at = PartOffset(part_) + findings.stop.at;
-  if (pos_ >= at) {
+  only_text_ = false;
+  for (bool shrank = false;; shrank = true) {
+    Settle();
+    const PartFindings& findings = current_->findings;
+    const std::uint64_t at = PartOffset(part_) + findings.stop.at;
+    // A file cut short right before the line the caller was told of: an empty line, as
+    // with one thread.
+    if (shrank && pos_ >= at && findings.stop.kind == Kind::kEnd) return {};
+    if (pos_ < at) {
+      if (const std::optional<std::string_view> line = TakeLine()) return *line;
+      continue;
+    }
     switch (findings.stop.kind) {
       case Kind::kTooLong:
         RaiseTooLong(at);
@@ -244,10 +391,10 @@ std::string_view ParallelReader::ReadLine() {
         failure::RaiseFailure(failure::kReadPastEnd, failure::site::kReadAtEnd);
     }
   }
-  return TakeLine();
 }
 
 std::optional<std::string_view> ParallelReader::NextMatch(const Matcher& matcher) {
+  only_text_ = false;
   if (&matcher != &matcher_ && matcher.folded() != matcher_.folded()) {
     while (!AtEnd()) {
       const std::string_view line = ReadLine();
@@ -263,10 +410,46 @@ std::optional<std::string_view> ParallelReader::NextMatch(const Matcher& matcher
       ++match_index_;
     }
     if (match_index_ < findings.matches.size()) {
+      const std::uint64_t before = pos_;
       pos_ = base + findings.matches[match_index_++];
-      return TakeLine();
+      if (const std::optional<std::string_view> line = TakeLine()) return line;
+      pos_ = before;  // the part is scanned again up to the file's new end
+      continue;
     }
     const std::uint64_t at = base + findings.stop.at;
+    switch (findings.stop.kind) {
+      case Kind::kContinue:
+        pos_ = std::max(pos_, at);
+        if (part_ + 1 >= part_count_) return std::nullopt;
+        break;
+      case Kind::kEnd:
+        pos_ = std::max(pos_, at);
+        return std::nullopt;
+      case Kind::kTooLong:
+        RaiseTooLong(at);
+      case Kind::kError:
+        pos_ = std::max(pos_, at);
+        RaiseReadFailure();
+    }
+  }
+}
+
+std::optional<std::string_view> ParallelReader::NextMatchText(const Matcher& matcher,
+                                                              const MatchForm& form) {
+  if (!only_text_ || &form != form_ ||
+      (&matcher != &matcher_ && matcher.folded() != matcher_.folded())) {
+    only_text_ = false;
+    return GazetteerReader::NextMatchText(matcher, form);
+  }
+  for (;;) {
+    Settle();
+    const PartFindings& findings = current_->findings;
+    if (!text_given_) {
+      text_given_ = true;
+      if (current_->text_size > 0)
+        return std::string_view(current_->text.get(), current_->text_size);
+    }
+    const std::uint64_t at = PartOffset(part_) + findings.stop.at;
     switch (findings.stop.kind) {
       case Kind::kContinue:
         pos_ = std::max(pos_, at);

@@ -1,15 +1,21 @@
 // Reading a gazetteer that can be read by place (a regular file) on several threads, with
 // every visible result that of the sequential reader.
 //
-// Workers take the file's parts in order, read each with its overlap into one of a fixed
-// set of buffers and find what it holds (lookup/scan/part_scan.hpp). The reader (on the
-// calling thread) takes the parts strictly in file order, one at a time, so lines, matches,
-// the end at the first mark, failure 15 at an over-long line and a failed read all come at
-// the same place in the listing as without threads; whatever a worker found behind that
-// place is never shown. A worker takes a part only while a buffer is free, so the read-ahead
-// is bounded: while the caller waits (for a key, say), the workers stop in a blocking wait
-// once the buffers are full. Workers run on the scan threads (lookup/scan/scan_threads.hpp),
-// which block every asynchronous signal, so handlers run on the calling thread; they hold the
+// Workers take the file's parts in order, look at each with its overlap in place (a mapped
+// file, lookup/scan/mapped_part.hpp) or read it into one of a fixed set of buffers, and
+// find what it holds (lookup/scan/part_scan.hpp); for the text of the matches they also
+// write each matching line in the form asked for. A
+// worker checks after its scan that the bytes it looked at are still the file's own, and
+// the reader checks each line again as it hands it out: a file cut short under any part
+// ends the data where the file now ends, and a page that cannot be read is a read failure
+// at its place, as with one thread. The reader (on the calling
+// thread) takes the parts strictly in file order, one at a time, so lines, matches, the end
+// at the first mark, failure 15 at an over-long line and a failed read all come at the
+// same place in the listing as without threads; whatever a worker found behind that place
+// is never shown. A worker takes a part only while a buffer is free, so the read-ahead is
+// bounded: while the caller waits (for a key, say), the workers stop in a blocking wait once
+// the buffers are full. Workers run on the scan threads (lookup/scan/scan_threads.hpp), which
+// block every asynchronous signal, so handlers run on the calling thread; they hold the
 // reader's lock only to take and hand over a part, never while reading; a break that
 // unwinds the caller stops them and waits until each has returned.
 #pragma once
@@ -18,12 +24,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "lookup/scan/byte_source.hpp"
+#include "lookup/scan/gazetteer_reader.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/part_scan.hpp"
 #include "lookup/scan/read_buffer.hpp"
@@ -31,28 +39,40 @@
 
 namespace mirelka::scan {
 
-class ParallelReader {
+class ParallelReader final : public GazetteerReader {
  public:
-  // Starts `threads` workers on the `size` bytes of `source` (its size when opened: bytes
-  // added later are not read), finding the lines that `matcher` accepts. The matcher must
-  // outlive the reader. Failure 7 when the buffers cannot be had.
+  // Starts `threads` - 1 workers (the calling thread scans too) on the `size` bytes of
+  // `source` (its size when opened: bytes added later are not read), finding the lines
+  // that `matcher` accepts and, with `form`, writing them in that form. The matcher and the
+  // form must outlive the reader. Failure 7 when the buffers cannot be had.
   ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
-                 unsigned threads, const ScanOptions& options);
-  ~ParallelReader();
-  ParallelReader(const ParallelReader&) = delete;
-  ParallelReader& operator=(const ParallelReader&) = delete;
+                 unsigned threads, const ScanOptions& options, const MatchForm* form = nullptr);
+  ~ParallelReader() override;
 
-  bool AtEnd();
-  std::string_view ReadLine();
+  bool AtEnd() override;
+  std::string_view ReadLine() override;
   // Fast for the matcher given at the start; any other is answered line by line.
-  std::optional<std::string_view> NextMatch(const Matcher& matcher);
+  std::optional<std::string_view> NextMatch(const Matcher& matcher) override;
+  // The text the workers wrote, a part's at a time, for the matcher and form given at the
+  // start, as long as nothing else was asked before; otherwise gathered line by line.
+  std::optional<std::string_view> NextMatchText(const Matcher& matcher,
+                                                const MatchForm& form) override;
   // Called before the reader moves on to the next part.
-  void SetBlockHook(std::function<void()> hook) { block_hook_ = std::move(hook); }
-  std::uint64_t Position() const { return pos_; }
+  void SetBlockHook(std::function<void()> hook) override { block_hook_ = std::move(hook); }
+  std::uint64_t Position() const override { return pos_; }
+  bool parallel() const override { return true; }
 
  private:
+  ParallelReader(PositionalSource& source, std::uint64_t size, const Matcher& matcher,
+                 unsigned threads, const ScanOptions& options, const MatchForm* form,
+                 std::vector<std::unique_ptr<PartView>> views);
+
   struct Slot {
-    ReadBuffer buffer;
+    ReadBuffer buffer;               // the bytes read, unless view
+    std::unique_ptr<PartView> view;  // the bytes looked at in place
+    const char* data = nullptr;      // the part's first byte, once ready
+    ReadBuffer text;                 // its matching lines as the form writes them
+    std::size_t text_size = 0;
     std::uint64_t part = 0;  // which part the slot holds once ready
     bool ready = false;
     PartFindings findings;
@@ -61,14 +81,26 @@ class ParallelReader {
   void Work();
   // Reads and scans `part` into `slot`; runs on a worker without the lock.
   void Fill(Slot& slot, std::uint64_t part);
+  // Fill for a slot that looks at its part in place.
+  void Look(Slot& slot, std::uint64_t part);
+  // Writes the matching lines that `slot` holds in the form (with a form).
+  void WriteText(Slot& slot) const;
+  // Scans what `slot` holds of `part` and notes a failed read at the data end.
+  void Scan(Slot& slot, std::uint64_t part, std::size_t valid, std::size_t range, DataEnd end,
+            int error);
   // Reads [offset, offset + size) to buffer, less at the end or at a failure.
   std::size_t ReadFully(char* buffer, std::size_t size, std::uint64_t offset, int& error);
   void StopWorkers();
 
   // Moves to the part whose lines pos_ is in.
   void Settle();
+  // Gives back the memory of the parts passed, a batch at a time (parts looked at in place).
+  void ForgetPassedParts();
+  static constexpr std::uint64_t kForgetBatch = 8 * 1024 * 1024;
   // The line at pos_ in the current part, which must be whole there; moves past its end.
-  std::string_view TakeLine();
+  // Nothing, with pos_ unmoved and the part scanned again up to the file's new end, when
+  // the line's bytes are no longer all the file's own.
+  std::optional<std::string_view> TakeLine();
   [[noreturn]] void RaiseReadFailure() const;
   [[noreturn]] void RaiseTooLong(std::uint64_t at);
   std::uint64_t PartOffset(std::uint64_t part) const { return part * part_size_; }
@@ -76,6 +108,8 @@ class ParallelReader {
   PositionalSource& source_;
   const std::uint64_t size_;
   const Matcher& matcher_;
+  const MatchForm* const form_;
+  const bool mapped_;  // the parts are looked at in place
   const std::size_t part_size_;
   const std::size_t first_overlap_;
   const std::uint64_t part_count_;
@@ -94,10 +128,13 @@ class ParallelReader {
   unsigned workers_ = 0;  // workers started and not yet returned
 
   // The caller's side, touched by the calling thread only.
-  std::uint64_t part_ = 0;         // the part being read
-  const Slot* current_ = nullptr;  // its slot, once ready
-  std::size_t match_index_ = 0;    // the next of its matches
-  std::uint64_t pos_ = 0;          // file offset of the next line's first byte
+  std::uint64_t part_ = 0;       // the part being read
+  Slot* current_ = nullptr;      // its slot, once ready
+  std::size_t match_index_ = 0;  // the next of its matches
+  bool text_given_ = false;      // its text is handed out
+  bool only_text_ = true;        // nothing but NextMatchText asked so far
+  std::uint64_t pos_ = 0;        // file offset of the next line's first byte
+  std::uint64_t forgotten_ = 0;  // the bytes before this offset are given back
 };
 
 }  // namespace mirelka::scan

@@ -9,12 +9,35 @@
 namespace mirelka::scan {
 
 struct ScanOptions {
-  // Scan threads; 0 picks by the machine and the file's size, 1 is the sequential reader.
+  // Scan threads; 0 picks by the machine and the file's size, 1 is the sequential reader
+  // (or, for the text of the matches, the parallel one without workers).
   unsigned threads = 0;
-  std::size_t part_size = 256 * 1024;  // bytes per part read by one worker at a time
-  std::size_t first_overlap = 4096;    // bytes read past a part at first (more if needed)
-  std::size_t buffers = 0;             // parts read ahead at most; 0: twice the threads
+  // Bytes per part taken by one worker at a time; 0: for parts looked at in place,
+  // kMappedPartSize or less for their text (MappedPartSize), kReadPartSize for parts read.
+  std::size_t part_size = 0;
+  std::size_t first_overlap = 4096;  // bytes read past a part at first (more if needed)
+  // Parts held ahead at most; 0: twice the threads.
+  std::size_t buffers = 0;
+  bool map_parts = true;  // look at the parts in place where the source allows it
 };
+
+// A part looked at in place is one window at a multiple of 2 MiB (the size of a huge page:
+// the page cache maps a whole folio at one fault there); a part read is copied into a
+// buffer, which stays small enough to sit in the processor's cache.
+inline constexpr std::size_t kMappedPartSize = 2 * 1024 * 1024;
+inline constexpr std::size_t kReadPartSize = 256 * 1024;
+// The text written of the parts held at once counts as the program's memory: at most this
+// much (the text of a part is at most about its size where most lines match).
+inline constexpr std::size_t kTextInFlight = 8 * 1024 * 1024;
+
+// The part size for `buffers` parts looked at in place: kMappedPartSize, or for their text
+// the largest power of two below it (halving it keeps the parts at multiples of the smaller
+// sizes) whose parts in flight stay within kTextInFlight; at least kReadPartSize.
+constexpr std::size_t MappedPartSize(std::size_t buffers, bool with_text) {
+  std::size_t size = kMappedPartSize;
+  while (with_text && size > kReadPartSize && size * buffers > kTextInFlight) size /= 2;
+  return size;
+}
 
 // At most this many threads and buffers, whatever is asked: memory stays a few MiB.
 inline constexpr unsigned kMaxScanThreads = 32;

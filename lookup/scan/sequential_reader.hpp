@@ -15,35 +15,23 @@
 #include <string_view>
 
 #include "lookup/scan/byte_source.hpp"
+#include "lookup/scan/gazetteer_reader.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/read_buffer.hpp"
 
 namespace mirelka::scan {
 
-class SequentialReader {
+class SequentialReader final : public GazetteerReader {
  public:
   // Reads the first block.
   explicit SequentialReader(ByteSource& source, std::size_t block_size = kGazetteerBlockSize);
-  SequentialReader(const SequentialReader&) = delete;
-  SequentialReader& operator=(const SequentialReader&) = delete;
 
-  // True when no further line can be read: the physical end, or the next byte is 0x1A.
-  bool AtEnd();
-  // The next line without its line end; valid until the next call on the reader.
-  // Failure 15 for a line over 8174 bytes, failure 62 when called at the end. An empty
-  // line when the file has shrunk to end right before the line AtEnd saw.
-  std::string_view ReadLine();
-  // Reads on to the next line that `matcher` accepts and returns it (valid until the
-  // next call), or nothing at the end of the data. Every line on the way is read by the
-  // same rules as ReadLine, so an over-long line fails at its place in the file.
-  std::optional<std::string_view> NextMatch(const Matcher& matcher);
-  // Called before each read of a further block or window (a pause in which to show the
-  // screen).
-  void SetBlockHook(std::function<void()> hook) { block_hook_ = std::move(hook); }
-
-  // File offset of the next line's first byte (once the line end before it is settled);
-  // after failure 15 it is the offset of the over-long line.
-  std::uint64_t Position() const {
+  bool AtEnd() override;
+  // An empty line when the file has shrunk to end right before the line AtEnd saw.
+  std::string_view ReadLine() override;
+  std::optional<std::string_view> NextMatch(const Matcher& matcher) override;
+  void SetBlockHook(std::function<void()> hook) override { block_hook_ = std::move(hook); }
+  std::uint64_t Position() const override {
     return static_cast<std::uint64_t>(base_ + static_cast<std::int64_t>(pos_));
   }
 

@@ -3,8 +3,10 @@
 // one (one to four workers, tiny parts, overlaps and buffer counts, so that part edges
 // fall on every byte: inside a CR+LF, inside the search text, inside an over-long line, on
 // the end mark), read with NextMatch, ReadLine, or both taking turns as the listing does,
+// (or the matches as the text the workers write)
 // must give the lines, matches and failures (number and place) of a plain byte-by-byte
-// reading and a plain matching rule; also when reads fail from some offset on.
+// reading and a plain matching rule; also when reads fail from some offset on, and, for
+// parts looked at in place, when the file is cut short while they are scanned.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 
 #include "failure/failure.hpp"
 #include "failure/system_errors.hpp"
+#include "lookup/scan/gazetteer_reader.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/parallel_reader.hpp"
 #include "lookup/scan/sequential_reader.hpp"
@@ -25,7 +28,9 @@
 
 namespace {
 
+namespace failure = mirelka::failure;
 using mirelka::failure::Failure;
+using mirelka::scan::GazetteerReader;
 using mirelka::scan::Matcher;
 using mirelka::scan::ParallelReader;
 using mirelka::scan::ScanOptions;
@@ -113,7 +118,7 @@ void CheckTurns(Reader& reader, const char* name, const Matcher& matcher, const 
         ++index;
       }
     }
-  } catch (const Failure& failure) {
+  } catch (const failure::Failure& failure) {
     // NextMatch passes over the lines that do not match before it fails.
     while (matching && index < reference.lines.size() && !matches(index)) ++index;
     if (reference.failure == 0 || index != reference.lines.size()) {
@@ -129,13 +134,60 @@ void CheckTurns(Reader& reader, const char* name, const Matcher& matcher, const 
   try {
     reader.ReadLine();
     Mismatch("ReadLine at the end", name, index);
-  } catch (const Failure& failure) {
+  } catch (const failure::Failure& failure) {
     if (failure.number != 62) Mismatch("failure at the end", name, index);
   }
 }
 
+// The text form in the fuzzing: each line after its length in 4 bytes.
+const mirelka::scan::MatchForm kCountedLines{[](char* out, std::string_view line) {
+                                               const auto length =
+                                                   static_cast<std::uint32_t>(line.size());
+                                               std::memcpy(out, &length, 4);
+                                               std::memcpy(out + 4, line.data(), line.size());
+                                               return out + 4 + line.size();
+                                             },
+                                             1};
+
+// Reads the matches as text with NextMatchText and checks them and the failure after them.
+void CheckText(GazetteerReader& reader, const char* name, const Matcher& matcher,
+               const Expected& expected) {
+  const ReferenceScan& reference = expected.scan;
+  std::vector<std::string> lines;
+  int failure_number = 0;
+  try {
+    while (const auto text = reader.NextMatchText(matcher, kCountedLines)) {
+      std::string_view rest = *text;
+      while (rest.size() >= 4) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, rest.data(), 4);
+        if (rest.size() < 4 + length) Mismatch("text cut", name, lines.size());
+        lines.emplace_back(rest.substr(4, length));
+        rest.remove_prefix(4 + length);
+      }
+      if (!rest.empty()) Mismatch("text cut", name, lines.size());
+    }
+  } catch (const failure::Failure& failure) {
+    failure_number = failure.number;
+    if (failure.number == 15 && reader.Position() != reference.failure_place) {
+      Mismatch("failure place (text)", name, lines.size());
+    }
+  }
+  if (failure_number != reference.failure) Mismatch("failure (text)", name, lines.size());
+  std::size_t index = 0;
+  for (std::size_t i = 0; i < reference.lines.size(); ++i) {
+    if (!expected.matches[i]) continue;
+    if (index >= lines.size() || lines[index] != reference.lines[i].text) {
+      Mismatch("text line", name, index);
+    }
+    ++index;
+  }
+  if (index != lines.size()) Mismatch("text lines past the matches", name, index);
+}
+
 // A reader whose first read fails already fails as it is made, with no line read.
-void CheckFailedStart(const Failure& failure, const char* name, const ReferenceScan& reference) {
+void CheckFailedStart(const failure::Failure& failure, const char* name,
+                      const ReferenceScan& reference) {
   if (!reference.lines.empty() || failure.number != reference.failure) {
     Mismatch("failure at the start", name, 0);
   }
@@ -201,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       SequentialReader reader(source, block);
       CheckTurns(reader, "sequential", matcher, expected, modes[Next(seed) % 3], seed);
-    } catch (const Failure& failure) {
+    } catch (const failure::Failure& failure) {
       CheckFailedStart(failure, "sequential", reference);
     }
   }
@@ -215,23 +267,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       SequentialReader reader(source, 1 + Next(seed) % 300);
       CheckTurns(reader, "windows", matcher, expected, modes[Next(seed) % 3], seed);
-    } catch (const Failure& failure) {
+    } catch (const failure::Failure& failure) {
       CheckFailedStart(failure, "windows", reference);
     }
   }
-  // The parallel reader, set up by `shape`: 1 to 4 workers, the file in 1 to 64 parts (of
-  // a byte or more), first overlaps of 1 to 32 bytes, 1 to 8 buffers.
+  // The parallel reader, set up by `shape`: 1 to 4 threads, the file in 1 to 64 parts (of
+  // a byte or more), first overlaps of 1 to 32 bytes, 1 to 8 buffers; the parts read, or
+  // looked at in place (then, now and then, cut short at the first look past some offset,
+  // showing zeros or the old bytes past the new end).
   {
     MemorySource source(file, true);
     if (fail_from != std::string::npos) source.FailFrom(fail_from);
+    const bool parts_in_place = (flags & 64) != 0;
+    const bool cut = parts_in_place && (flags & 128) != 0 && !file.empty();
+    ReferenceScan cut_reference;
+    Expected cut_expected{cut_reference, {}};
+    if (parts_in_place) source.UseParts((seed & 1) != 0);
+    if (cut) {
+      const std::size_t cut_at = Next(seed) % (file.size() + 1);
+      source.CutWhenLookedPast(cut_at);
+      // What the looks before the cut saw all ends there: the data are those of the file
+      // cut short from the start.
+      cut_reference = mirelka::testing::ReadReference(std::string_view(file).substr(0, cut_at),
+                                                      8174, fail_from, read_failure);
+      for (const auto& line : cut_reference.lines) {
+        cut_expected.matches.push_back(ReferenceMatches(line.text, search));
+      }
+    }
     ScanOptions options;
     const std::size_t parts = 1 + (shape & 0x3F);
     options.part_size = std::max<std::size_t>(1, (file.size() + Next(seed) % parts) / parts);
     options.first_overlap = 1 + (Next(seed) & 0x1F);
     options.buffers = 1 + (Next(seed) & 7);
     const unsigned threads = 1 + (shape >> 6);
-    ParallelReader reader(source, file.size(), matcher, threads, options);
-    CheckTurns(reader, "parallel", matcher, expected, modes[Next(seed) % 3], seed);
+    ParallelReader reader(source, file.size(), matcher, threads, options, &kCountedLines);
+    const char* const name = parts_in_place ? "parallel, in place" : "parallel";
+    // Now and then the matches are taken as the text the workers wrote.
+    if (Next(seed) % 4 == 0) {
+      CheckText(reader, name, matcher, cut ? cut_expected : expected);
+    } else {
+      CheckTurns(reader, name, matcher, cut ? cut_expected : expected, modes[Next(seed) % 3], seed);
+    }
   }
   return 0;
 }

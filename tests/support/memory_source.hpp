@@ -3,8 +3,10 @@
 // for, by place as pread(2) does (from any thread), or as windows looked at in place, as a
 // mapped file's (in a copy of the bytes of which only the current window may be read: with
 // AddressSanitizer, a look outside it is reported); a read can be made to fail from a given offset
-// on, and the bytes can shrink while they are read. The bytes are not owned and must outlive the
-// source.
+// on, and the bytes can shrink while they are read. Parts can also be looked at in place, as
+// the parallel scan's workers look at a mapped file's (each look a copy of exactly its
+// bytes), and be cut short at the first look that reaches past a given offset. The bytes are
+// not owned and must outlive the source.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -66,6 +69,21 @@ class MemorySource : public scan::ByteSource,
   }
   // The size the source tells, as files of /proc tell 0 whatever they hold.
   void TellSize(std::uint64_t size) { told_size_ = size; }
+  // Lets the parts be looked at in place (NewPartView). With `stale`, a look after a cut
+  // still shows the bytes that were there past the new end; else zeros, as a mapped
+  // file's vanished pages.
+  void UseParts(bool stale = false) {
+    parts_ = true;
+    stale_ = stale;
+  }
+  // The first look at a part that reaches past `size` cuts the bytes to their first `size`
+  // first (the looks before, which all end there, see nothing of it).
+  void CutWhenLookedPast(std::size_t size) { cut_at_ = std::min(size, bytes_.size()); }
+
+  std::unique_ptr<scan::PartView> NewPartView() override {
+    if (!parts_) return nullptr;
+    return std::make_unique<View>(*this);
+  }
 
   std::size_t Read(char* buffer, std::size_t size) override {
     ++reads;
@@ -132,12 +150,50 @@ class MemorySource : public scan::ByteSource,
     return std::min<std::uint64_t>(through, visible_.load());
   }
 
+  std::size_t visible() const { return visible_.load(); }
+
   int reads = 0;                          // calls of Read so far
   int windows = 0;                        // calls of WindowAt so far
   std::size_t handed_out = 0;             // bytes handed out by Read so far
   std::atomic<int> positional_reads = 0;  // calls of ReadAt so far
 
  private:
+  // A part's bytes in a buffer of exactly their size, so that a look past them is seen.
+  class View : public scan::PartView {
+   public:
+    explicit View(MemorySource& source) : source_(source) {}
+    const char* Look(std::uint64_t offset, std::size_t size, int& error) override {
+      error = 0;
+      const std::lock_guard lock(source_.parts_mutex_);
+      if (source_.cut_at_ && offset + size > *source_.cut_at_) {
+        source_.visible_ = *source_.cut_at_;
+        source_.cut_at_.reset();
+      }
+      copy_ = std::make_unique<char[]>(std::max<std::size_t>(size, 1));
+      const std::size_t shown = std::min(source_.visible_.load(), source_.bytes_.size());
+      for (std::size_t i = 0; i < size; ++i) {
+        const std::size_t at = static_cast<std::size_t>(offset) + i;
+        const bool gone = at >= shown || (source_.fail_from_ && at >= *source_.fail_from_);
+        copy_[i] = gone && !source_.stale_ ? '\0' : source_.bytes_[at];
+      }
+      return copy_.get();
+    }
+    std::uint64_t ValidEnd(std::uint64_t through, int& error) override {
+      error = 0;
+      const std::lock_guard lock(source_.parts_mutex_);
+      const std::size_t visible = source_.visible_.load();
+      if (source_.fail_from_ && *source_.fail_from_ < visible && through > *source_.fail_from_) {
+        error = source_.error_;
+        return *source_.fail_from_;
+      }
+      return std::min<std::uint64_t>(through, visible);
+    }
+
+   private:
+    MemorySource& source_;
+    std::unique_ptr<char[]> copy_;
+  };
+
   std::size_t Limit() const { return std::min(visible_.load(), fail_from_.value_or(visible_)); }
 
   std::string_view bytes_;
@@ -154,6 +210,10 @@ class MemorySource : public scan::ByteSource,
   }
 
   std::unique_ptr<char[]> copy_;  // the bytes as the windows show them
+  bool parts_ = false;
+  bool stale_ = false;
+  std::optional<std::size_t> cut_at_;
+  std::mutex parts_mutex_;
   std::size_t window_start_ = 0;
   std::size_t window_end_ = 0;
   int error_ = EIO;

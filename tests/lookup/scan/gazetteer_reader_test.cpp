@@ -135,6 +135,51 @@ Outcome ReadAll(const std::string& bytes, const Shape& shape,
   return Collect(*reader, search ? &matcher : nullptr);
 }
 
+// The form of the text in the tests: each line after its length in 4 bytes, so that the
+// lines come back whatever bytes they hold.
+const MatchForm kCountedLines{[](char* out, std::string_view line) {
+                                const auto length = static_cast<std::uint32_t>(line.size());
+                                std::memcpy(out, &length, 4);
+                                std::memcpy(out + 4, line.data(), line.size());
+                                return out + 4 + line.size();
+                              },
+                              1};
+
+void AppendCountedLines(std::string_view text, std::vector<std::string>& lines) {
+  while (text.size() >= 4) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, text.data(), 4);
+    lines.emplace_back(text.substr(4, length));
+    text.remove_prefix(4 + length);
+  }
+  EXPECT_TRUE(text.empty());
+}
+
+// The matches of `search` as the text the parallel reader's workers write, from parts read
+// or looked at in place.
+Outcome ReadText(const std::string& bytes, const Shape& shape, const std::string& search,
+                 bool in_place) {
+  MemorySource source(bytes, true);
+  if (in_place) source.UseParts();
+  const Matcher matcher(search);
+  ScanOptions options;
+  options.part_size = shape.part;
+  options.first_overlap = shape.overlap;
+  options.buffers = shape.buffers;
+  ParallelReader reader(source, source.Size(), matcher, shape.threads, options, &kCountedLines);
+  Outcome outcome;
+  try {
+    while (const auto text = reader.NextMatchText(matcher, kCountedLines)) {
+      AppendCountedLines(*text, outcome.lines);
+    }
+    EXPECT_TRUE(reader.AtEnd());
+  } catch (const failure::Failure& failure) {
+    outcome.failure = failure.number;
+    outcome.failure_place = reader.Position();
+  }
+  return outcome;
+}
+
 // A file whose CR+LF after the first line is split between the bytes `block - 1` and
 // `block`, with further lines behind it.
 std::string CrLfSplitAt(std::size_t block) {
@@ -263,7 +308,49 @@ TEST(GazetteerReader, ParallelCasesFromRealBytes) {
           return !testing::ReferenceMatches(line, search) || search.find('\r') != std::string::npos;
         });
         EXPECT_EQ(ReadAll(c.bytes, shape, search), expected) << "search " << search;
+        for (const bool in_place : {false, true}) {
+          EXPECT_EQ(ReadText(c.bytes, shape, search, in_place), expected)
+              << "search " << search << (in_place ? ", text, in place" : ", text, read");
+        }
       }
+    }
+  }
+}
+
+// Text gathered line by line (the one-thread reader) or written by the workers: every
+// matching line before an over-long one or a failed read, then the failure.
+TEST(GazetteerReader, MatchTextComesBeforeTheFailureAtItsPlace) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += "Ort " + std::to_string(i) + "\r\n";
+  const std::size_t before = bytes.size();
+  const std::string file = bytes + std::string(kMaxLineLength + 1, 'o') + "\r\nOrt\r\n";
+  const Matcher matcher("ort");
+  for (const int way : {0, 1, 2}) {
+    for (const bool failing_read : {false, true}) {
+      SCOPED_TRACE(std::to_string(way) + (failing_read ? ", failing read" : ", too long"));
+      MemorySource source(file, true);
+      if (way == 2) source.UseParts();
+      if (failing_read) source.FailFrom(before + 2);
+      ScanOptions options;
+      options.part_size = 1000;
+      std::unique_ptr<GazetteerReader> reader;
+      if (way == 0) {
+        reader = std::make_unique<SequentialReader>(source, 128);
+      } else {
+        reader = std::make_unique<ParallelReader>(source, source.Size(), matcher, 3, options,
+                                                  &kCountedLines);
+      }
+      std::vector<std::string> lines;
+      try {
+        while (const auto text = reader->NextMatchText(matcher, kCountedLines)) {
+          AppendCountedLines(*text, lines);
+        }
+        ADD_FAILURE() << "no failure";
+      } catch (const failure::Failure& failure) {
+        EXPECT_EQ(failure.number, failing_read ? failure::FailureForErrno(EIO) : 15);
+      }
+      ASSERT_EQ(lines.size(), 3000u);
+      EXPECT_EQ(lines.back(), "Ort 2999");
     }
   }
 }
@@ -587,12 +674,13 @@ TEST(GazetteerReader, WorkersReadAheadBoundedlyAndBlockTheSignals) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_LE(source.positional_reads.load(), static_cast<int>(3 * (kBuffers + 1)));
 
-  // The scan threads (kept from earlier scans too) are all threads but the main one.
+  // The scan threads (kept from earlier scans too) are all threads but the main one, which
+  // is the fourth thread of the scan.
   std::vector<std::string> workers;
   for (const std::string& thread : Threads()) {
     if (thread != std::to_string(::getpid())) workers.push_back(thread);
   }
-  EXPECT_GE(workers.size(), 4u);
+  EXPECT_GE(workers.size(), 3u);
   auto bit = [](int signal) { return std::uint64_t{1} << (signal - 1); };
   for (const std::string& worker : workers) {
     const std::uint64_t blocked = BlockedSignals(worker);
@@ -626,11 +714,11 @@ TEST(GazetteerReader, ThreadsOnlyForSourcesReadByPlaceAndWhenAsked) {
     if (c.tells_size_0) source.TellSize(0);
     ScanOptions options;
     options.threads = c.threads;
-    GazetteerReader reader(source, matcher, options);
-    EXPECT_EQ(reader.parallel(), c.parallel) << c.positional << " " << c.threads;
-    EXPECT_EQ(reader.NextMatch(matcher), "Bonn");
-    EXPECT_EQ(reader.NextMatch(matcher), "bonn");
-    EXPECT_EQ(reader.NextMatch(matcher), std::nullopt);
+    const auto reader = MakeGazetteerReader(source, matcher, options);
+    EXPECT_EQ(reader->parallel(), c.parallel) << c.positional << " " << c.threads;
+    EXPECT_EQ(reader->NextMatch(matcher), "Bonn");
+    EXPECT_EQ(reader->NextMatch(matcher), "bonn");
+    EXPECT_EQ(reader->NextMatch(matcher), std::nullopt);
   }
 }
 

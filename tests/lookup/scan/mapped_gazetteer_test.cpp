@@ -70,11 +70,14 @@ TEST_F(MappedGazetteerTest, LinesAndFailuresAcrossWindowEdges) {
     EXPECT_EQ(got, lines);
     EXPECT_GE(hooks, 3);  // a pause at every further window
   }
-  {
-    // The few lines the search finds, whichever window they lie in.
+  for (const unsigned threads : {1u, 3u}) {
+    // The few lines the search finds, whichever window or part they lie in.
+    SCOPED_TRACE(threads);
     GazetteerFile file;
     const Matcher matcher("9999");
-    GazetteerReader reader(file, matcher, ScanOptions{.threads = 1});
+    const auto reader_owner = MakeGazetteerReader(file, matcher, ScanOptions{.threads = threads});
+    GazetteerReader& reader = *reader_owner;
+    EXPECT_EQ(reader.parallel(), threads > 1);
     std::vector<std::string> got;
     while (const auto line = reader.NextMatch(matcher)) got.emplace_back(*line);
     std::vector<std::string> expected;
@@ -110,7 +113,8 @@ bool GuardCannotBeJudgedHere() {
 }
 
 // A file cut short while it is looked at: no SIGBUS, the lines up to the new end (the last
-// one as far as it is left), then the end; never a line of the zeros behind the new end.
+// one as far as it is left), then the end; never a line of the zeros behind the new end,
+// though the workers found the lines there before the cut.
 TEST_F(MappedGazetteerTest, AFileCutShortEndsWhereItEndsNow) {
   if (GuardCannotBeJudgedHere()) GTEST_SKIP() << kWrongFaultAddress;
   const struct {
@@ -124,32 +128,49 @@ TEST_F(MappedGazetteerTest, AFileCutShortEndsWhereItEndsNow) {
       {"behind the place read to", 100000, 1000 * kLineSize + 1},
       {"to nothing", 1000, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<std::string> lines = WriteLines(2 * kGazetteerWindowSize);
-    GazetteerFile file;
-    GazetteerReader reader(file, Matcher("ort"), ScanOptions{.threads = 1});
-    const Matcher matcher("ort");
-    std::vector<std::string> got;
-    while (got.size() < c.read_first) got.emplace_back(*reader.NextMatch(matcher));
-    TruncateTo(c.new_size);
-    while (const auto line = reader.NextMatch(matcher)) got.emplace_back(*line);
-    EXPECT_TRUE(reader.AtEnd());
+  // One thread looks at windows; several look at parts of one mapping, which the workers
+  // may have scanned well ahead of the cut. Read by matches, or line by line as the
+  // listing reads.
+  for (const bool by_lines : {false, true})
+    for (const unsigned threads : {1u, 4u})
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads) +
+                     (by_lines ? ", line by line" : ""));
+        const std::vector<std::string> lines = WriteLines(2 * kGazetteerWindowSize);
+        GazetteerFile file;
+        const Matcher matcher("ort");  // kept by the reader's workers
+        const auto reader_owner =
+            MakeGazetteerReader(file, matcher, ScanOptions{.threads = threads});
+        GazetteerReader& reader = *reader_owner;
+        std::vector<std::string> got;
+        while (got.size() < c.read_first) got.emplace_back(*reader.NextMatch(matcher));
+        TruncateTo(c.new_size);
+        if (by_lines) {
+          while (!reader.AtEnd()) got.emplace_back(reader.ReadLine());
+          // The line AtEnd saw may have gone before ReadLine came to it: an empty line.
+          if (got.size() > c.read_first && got.back().empty() && c.new_size % kLineSize != 0) {
+            got.pop_back();
+          }
+        } else {
+          while (const auto line = reader.NextMatch(matcher)) got.emplace_back(*line);
+        }
+        EXPECT_TRUE(reader.AtEnd());
 
-    const std::size_t whole = std::max<std::size_t>(c.new_size / kLineSize, c.read_first);
-    ASSERT_GE(got.size(), whole);
-    ASSERT_LE(got.size(), whole + 1);
-    for (std::size_t i = 0; i < whole; ++i) ASSERT_EQ(got[i], lines[i]) << i;
-    if (got.size() > whole) {
-      EXPECT_EQ(got.back(), lines[whole].substr(0, c.new_size % kLineSize));
-    }
-  }
+        const std::size_t whole = std::max<std::size_t>(c.new_size / kLineSize, c.read_first);
+        ASSERT_GE(got.size(), whole);
+        ASSERT_LE(got.size(), whole + 1);
+        for (std::size_t i = 0; i < whole; ++i) ASSERT_EQ(got[i], lines[i]) << i;
+        if (got.size() > whole) {
+          EXPECT_EQ(got.back(), lines[whole].substr(0, c.new_size % kLineSize));
+        }
+      }
 }
 
 TEST_F(MappedGazetteerTest, AFileThatGrowsIsReadToItsNewEnd) {
   const std::vector<std::string> lines = WriteLines(kGazetteerWindowSize + 100);
   GazetteerFile file;
-  GazetteerReader reader(file, Matcher("ort"), ScanOptions{.threads = 1});
+  const auto reader_owner = MakeGazetteerReader(file, Matcher("ort"), ScanOptions{.threads = 1});
+  GazetteerReader& reader = *reader_owner;
   const Matcher matcher("ort");
   ASSERT_EQ(reader.NextMatch(matcher), lines[0]);
   {
@@ -174,7 +195,8 @@ TEST_F(MappedGazetteerTest, FilesThatTellNoSizeAreReadInstead) {
   GazetteerFile file;
   EXPECT_EQ(file.Windows(), nullptr);
   const Matcher matcher("name:");
-  GazetteerReader reader(file, matcher, ScanOptions{});
+  const auto reader_owner = MakeGazetteerReader(file, matcher, ScanOptions{});
+  GazetteerReader& reader = *reader_owner;
   EXPECT_TRUE(reader.NextMatch(matcher).has_value());
 }
 
@@ -221,7 +243,12 @@ TEST(MappingFaultGuardDeathTest, AFaultedRangeIsReadAgainFromTheFile) {
               ::open(c.readable ? path.c_str() : dir.path().c_str(), O_RDONLY | O_CLOEXEC);
           const char* range = VanishingPage(dir, 3);
           MappingFaultGuard::Start();
-          MappingFaultGuard::Watch(range, 3 * 4096, 8192, fd);
+          // Another range watched beside it by an entry of its own sees nothing of it.
+          static const char other[64] = {};
+          const int first =
+              MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, other, sizeof other, 0, -1);
+          const int entry =
+              MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, range, 3 * 4096, 8192, fd);
           std::string seen(3 * 4096, '?');
           for (std::size_t i = 0; i < seen.size(); ++i) {
             seen[i] = static_cast<const volatile char*>(range)[i];
@@ -234,6 +261,10 @@ TEST(MappingFaultGuardDeathTest, AFaultedRangeIsReadAgainFromTheFile) {
                              'b');
           if (seen != expected) ::_exit(4);
           if (MappingFaultGuard::FirstFault() != c.fault) ::_exit(5);
+          if (MappingFaultGuard::FaultIn(entry) != c.fault ||
+              MappingFaultGuard::FaultErrorIn(entry) != c.error ||
+              MappingFaultGuard::FaultIn(first) != kNoFault)
+            ::_exit(7);
           ::_exit(MappingFaultGuard::FaultError() == c.error ? 0 : 6);
         },
         ::testing::ExitedWithCode(0), "");
@@ -253,7 +284,7 @@ TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
           sigaction(SIGBUS, &before, nullptr);
           const char* page = VanishingPage(dir);
           static const char other[64] = {};
-          MappingFaultGuard::Watch(other, sizeof other, 0, -1);
+          MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, other, sizeof other, 0, -1);
           if (fault) {
             g_sigbus_seen = *static_cast<const volatile char*>(page);
           } else {
@@ -269,8 +300,9 @@ TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
       {
         signal(SIGBUS, SIG_DFL);
         const char* page = VanishingPage(dir);
-        MappingFaultGuard::Unwatch();
-        MappingFaultGuard::Watch(page + 4096, 4096, 0, -1);
+        const int entry = MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, page, 4096, 0, -1);
+        MappingFaultGuard::Unwatch(entry);
+        MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, page + 4096, 4096, 0, -1);
         g_sigbus_seen = *static_cast<const volatile char*>(page);
         ::_exit(0);
       },

@@ -1,0 +1,38 @@
+// The parts of a regular file looked at in place by the workers of the parallel scan. All
+// workers look into one read-only mapping of the whole file, watched by the mapping fault
+// guard, and each part starts at a multiple of 2 MiB in it (or of a smaller power of two)
+// as the one-thread reader's windows do. Mapping and unmapping a window per part would take
+// the process's lock on its mappings for writing each time and stall every other worker's
+// page faults behind it; the parts done with are instead given back to the page cache in
+// batches (their page table entries dropped, which needs that lock only for reading), so
+// the memory the program holds stays a few parts' worth.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lookup/scan/byte_source.hpp"
+#include "lookup/scan/file_window.hpp"
+
+namespace mirelka::scan {
+
+class MappedPart final : public PartView {
+ public:
+  // Parts of `whole`, the mapping of all of `fd` as it was when opened; both must outlive
+  // the view.
+  MappedPart(int fd, const FileWindow& whole) : fd_(fd), whole_(whole) {}
+  MappedPart(const MappedPart&) = delete;
+  MappedPart& operator=(const MappedPart&) = delete;
+
+  const char* Look(std::uint64_t offset, std::size_t size, int& error) override;
+  std::uint64_t ValidEnd(std::uint64_t through, int& error) override;
+  // The whole pages of [from, to) leave the program's memory (not the page cache): a
+  // later look at them would map them again.
+  void Forget(std::uint64_t from, std::uint64_t to) override;
+
+ private:
+  int fd_;
+  const FileWindow& whole_;
+};
+
+}  // namespace mirelka::scan
