@@ -417,21 +417,25 @@ std::optional<std::string_view> ParallelReader::NextMatch(const Matcher& matcher
       continue;
     }
     const std::uint64_t at = base + findings.stop.at;
-    switch (findings.stop.kind) {
-      case Kind::kContinue:
-        pos_ = std::max(pos_, at);
-        if (part_ + 1 >= part_count_) return std::nullopt;
-        break;
-      case Kind::kEnd:
-        pos_ = std::max(pos_, at);
-        return std::nullopt;
-      case Kind::kTooLong:
-        RaiseTooLong(at);
-      case Kind::kError:
-        pos_ = std::max(pos_, at);
-        RaiseReadFailure();
-    }
+    if (!PassStop(findings.stop.kind, at)) return std::nullopt;
   }
+}
+
+bool ParallelReader::PassStop(PartStop::Kind kind, std::uint64_t at) {
+  switch (kind) {
+    case Kind::kContinue:
+      pos_ = std::max(pos_, at);
+      return part_ + 1 < part_count_;
+    case Kind::kEnd:
+      pos_ = std::max(pos_, at);
+      return false;
+    case Kind::kTooLong:
+      RaiseTooLong(at);
+    case Kind::kError:
+      pos_ = std::max(pos_, at);
+      RaiseReadFailure();
+  }
+  return false;
 }
 
 std::optional<std::string_view> ParallelReader::NextMatchText(const Matcher& matcher,
@@ -450,20 +454,7 @@ std::optional<std::string_view> ParallelReader::NextMatchText(const Matcher& mat
         return std::string_view(current_->text.get(), current_->text_size);
     }
     const std::uint64_t at = PartOffset(part_) + findings.stop.at;
-    switch (findings.stop.kind) {
-      case Kind::kContinue:
-        pos_ = std::max(pos_, at);
-        if (part_ + 1 >= part_count_) return std::nullopt;
-        break;
-      case Kind::kEnd:
-        pos_ = std::max(pos_, at);
-        return std::nullopt;
-      case Kind::kTooLong:
-        RaiseTooLong(at);
-      case Kind::kError:
-        pos_ = std::max(pos_, at);
-        RaiseReadFailure();
-    }
+    if (!PassStop(findings.stop.kind, at)) return std::nullopt;
   }
 }
 

@@ -103,6 +103,9 @@ class ParallelReader final : public GazetteerReader {
   std::optional<std::string_view> TakeLine();
   [[noreturn]] void RaiseReadFailure() const;
   [[noreturn]] void RaiseTooLong(std::uint64_t at);
+  // Acts on the stop of the part being read, at file offset `at`: true where the next part
+  // follows, false where the data end; a line too long or a read failure raises.
+  bool PassStop(PartStop::Kind kind, std::uint64_t at);
   std::uint64_t PartOffset(std::uint64_t part) const { return part * part_size_; }
 
   PositionalSource& source_;
