@@ -11,8 +11,6 @@ namespace mirelka::gazetteer {
 
 namespace {
 
-constexpr std::size_t kChunkBits = 20;
-constexpr std::size_t kChunkBytes = std::size_t{1} << kChunkBits;
 // A slot holds the record's offset + 1 in its low 40 bits and 24 bits of its id's hash
 // above, so that most probes decide without touching the record.
 constexpr int kOffsetBits = 40;
@@ -59,33 +57,20 @@ NamedPlaces::NamedPlaces() : slots_(std::size_t{1} << 16, 0) {}
 
 NamedPlaces::~NamedPlaces() = default;
 
-const char* NamedPlaces::RecordAt(std::uint64_t offset) const {
-  return chunks_[offset >> kChunkBits].get() + (offset & (kChunkBytes - 1));
-}
+const char* NamedPlaces::RecordAt(std::uint64_t offset) const { return records_.At(offset); }
 
-char* NamedPlaces::RecordAt(std::uint64_t offset) {
-  return chunks_[offset >> kChunkBits].get() + (offset & (kChunkBytes - 1));
-}
+char* NamedPlaces::RecordAt(std::uint64_t offset) { return records_.At(offset); }
 
 std::uint64_t NamedPlaces::Store(std::uint32_t geonameid, std::string_view own_name,
                                  std::string_view coordinates, std::uint32_t note) {
-  const std::size_t need = RecordBytes(own_name.size());
-  if (chunks_.empty() || chunk_used_.back() + need > kChunkBytes) {
-    // Left uninitialised, as make_unique_for_overwrite would (which not every standard
-    // library has): every byte is written before it is read.
-    chunks_.push_back(std::unique_ptr<char[]>(new char[kChunkBytes]));
-    chunk_used_.push_back(0);
-  }
-  const std::size_t chunk = chunks_.size() - 1;
-  char* p = chunks_[chunk].get() + chunk_used_[chunk];
+  const std::uint64_t offset = records_.Allocate(RecordBytes(own_name.size()));
+  char* p = records_.At(offset);
   Store32(p + kIdAt, geonameid);
   Store32(p + kChoiceAt, 0);
   Store32(p + kNoteAt, note);
   p[kNameLengthAt] = static_cast<char>(own_name.size());
   std::memcpy(p + kNameAt, own_name.data(), own_name.size());
   std::memcpy(p + kNameAt + own_name.size(), coordinates.data(), kCoordinatesBytes);
-  const std::uint64_t offset = (std::uint64_t{chunk} << kChunkBits) | chunk_used_[chunk];
-  chunk_used_[chunk] += need;
   return offset;
 }
 
@@ -161,10 +146,9 @@ void NamedPlaces::Offer(std::uint32_t geonameid, int rank, std::string_view name
 
 void NamedPlaces::TakeAll(const std::function<void(const Place&)>& take) {
   std::vector<std::uint64_t>().swap(slots_);
-  for (std::size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
-    const char* base = chunks_[chunk].get();
-    for (std::size_t at = 0; at < chunk_used_[chunk];) {
-      const char* record = base + at;
+  for (std::size_t chunk = 0; chunk < records_.chunk_count(); ++chunk) {
+    for (std::size_t at = 0; at < records_.used(chunk);) {
+      const char* record = records_.At(RecordArena::OffsetOf(chunk, at));
       const std::uint32_t choice = Load32(record + kChoiceAt);
       std::string_view chosen;
       if (choice != 0) {
@@ -175,10 +159,9 @@ void NamedPlaces::TakeAll(const std::function<void(const Place&)>& take) {
             Load32(record + kNoteAt)});
       at += RecordBytes(OwnName(record).size());
     }
-    chunks_[chunk].reset();  // the lines made from it are held elsewhere now
+    records_.ReleaseChunk(chunk);  // the lines made from it are held elsewhere now
   }
-  chunks_.clear();
-  chunk_used_.clear();
+  records_.Clear();
   count_ = 0;
 }
 

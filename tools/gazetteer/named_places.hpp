@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/gazetteer/record_arena.hpp"
+
 namespace mirelka::gazetteer {
 
 // Each place is held by its geonameid with its own name (code page 437, or none where it
@@ -63,8 +65,7 @@ class NamedPlaces {
     std::uint8_t rank;
   };
 
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  std::vector<std::size_t> chunk_used_;
+  RecordArena records_;
   std::vector<std::uint64_t> slots_;  // open addressing: 0 empty, else tag and offset + 1
   std::size_t count_ = 0;
   std::vector<Choice> choices_;  // a record's choice n is choices_[n - 1]

@@ -12,8 +12,6 @@ namespace mirelka::gazetteer {
 
 namespace {
 
-constexpr std::size_t kChunkBits = 20;
-constexpr std::size_t kChunkBytes = std::size_t{1} << kChunkBits;
 // A slot holds the record's offset + 1 in its low 40 bits and 24 bits of its hash above,
 // so that most lookups decide without touching the record.
 constexpr int kOffsetBits = 40;
@@ -49,27 +47,18 @@ PlaceSet::~PlaceSet() = default;
 
 // A record: the name's length, the name, the coordinates.
 PlaceSet::Record PlaceSet::RecordAt(std::uint64_t offset) const {
-  const char* p = chunks_[offset >> kChunkBits].get() + (offset & (kChunkBytes - 1));
+  const char* p = records_.At(offset);
   const auto name_length = static_cast<std::uint8_t>(p[0]);
   return {std::string_view(p + 1, name_length),
           std::string_view(p + 1 + name_length, kCoordinatesBytes)};
 }
 
 std::uint64_t PlaceSet::Store(const Record& record) {
-  const std::size_t need = 1 + record.name.size() + kCoordinatesBytes;
-  if (chunks_.empty() || chunk_used_.back() + need > kChunkBytes) {
-    // Left uninitialised, as make_unique_for_overwrite would (which not every standard
-    // library has): every byte is written before it is read.
-    chunks_.push_back(std::unique_ptr<char[]>(new char[kChunkBytes]));
-    chunk_used_.push_back(0);
-  }
-  const std::size_t chunk = chunks_.size() - 1;
-  char* p = chunks_[chunk].get() + chunk_used_[chunk];
+  const std::uint64_t offset = records_.Allocate(1 + record.name.size() + kCoordinatesBytes);
+  char* p = records_.At(offset);
   p[0] = static_cast<char>(record.name.size());
   std::memcpy(p + 1, record.name.data(), record.name.size());
   std::memcpy(p + 1 + record.name.size(), record.coordinates.data(), kCoordinatesBytes);
-  const std::uint64_t offset = (std::uint64_t{chunk} << kChunkBits) | chunk_used_[chunk];
-  chunk_used_[chunk] += need;
   return offset;
 }
 
@@ -114,9 +103,9 @@ void PlaceSet::ForEachSorted(const std::function<void(std::string_view)>& take) 
   };
   std::vector<Entry> entries;
   entries.reserve(count_);
-  for (std::size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
-    for (std::size_t at = 0; at < chunk_used_[chunk];) {
-      const std::uint64_t offset = (std::uint64_t{chunk} << kChunkBits) | at;
+  for (std::size_t chunk = 0; chunk < records_.chunk_count(); ++chunk) {
+    for (std::size_t at = 0; at < records_.used(chunk);) {
+      const std::uint64_t offset = RecordArena::OffsetOf(chunk, at);
       const Record record = RecordAt(offset);
       entries.push_back({PhoneBookPrefix(record.name), offset});
       at += 1 + record.name.size() + kCoordinatesBytes;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/gazetteer/record_arena.hpp"
+
 namespace mirelka::gazetteer {
 
 // Holds only the distinct lines, packed (name and coordinates, without the blanks
@@ -39,8 +41,7 @@ class PlaceSet {
   std::uint64_t Store(const Record& record);
   void Grow();
 
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  std::vector<std::size_t> chunk_used_;
+  RecordArena records_;
   std::vector<std::uint64_t> slots_;  // open addressing: 0 empty, else tag and offset + 1
   std::size_t count_ = 0;
 };
