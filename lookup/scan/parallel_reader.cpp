@@ -64,11 +64,10 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
       matcher_(matcher),
       form_(form),
       mapped_(!views.empty()),
-      part_size_(std::max<std::size_t>(
-          options.part_size != 0 ? options.part_size
-          : mapped_              ? MappedPartSize(BufferCount(options, threads), form != nullptr)
-                                 : kReadPartSize,
-          1)),
+      part_size_(std::max<std::size_t>(options.part_size != 0 ? options.part_size
+                                       : mapped_              ? kMappedPartSize
+                                                              : kReadPartSize,
+                                       1)),
       first_overlap_(std::min(std::max<std::size_t>(options.first_overlap, 1), kPartOverlap)),
       part_count_(std::max<std::uint64_t>(1, (size + part_size_ - 1) / part_size_)) {
   threads = std::clamp(threads, 1u, kMaxScanThreads);
@@ -78,13 +77,17 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
     slots_[i].view = std::move(views[i]);
   }
   for (Slot& slot : slots_) {
-    if (form_ != nullptr) {
-      // Every byte of a part may become a glyph of the form, and each line end a line end:
-      // room for the worst. Only the pages written to become the program's.
-      slot.text = AllocateReadBuffer((form_->room_per_byte + 1) * (part_size_ + kPartOverlap) + 64);
-    }
     if (!mapped_) slot.buffer = AllocateReadBuffer(part_size_ + kPartOverlap);
   }
+  if (form_ != nullptr) {
+    texts_.resize(std::clamp<std::size_t>(kTextInFlight / part_size_, 2, buffers));
+    for (ReadBuffer& text : texts_) {
+      // Every byte of a part may become a glyph of the form, and each line end a line end:
+      // room for the worst. Only the pages written to become the program's.
+      text = AllocateReadBuffer((form_->room_per_byte + 1) * (part_size_ + kPartOverlap) + 64);
+    }
+  }
+  workers_forget_ = mapped_ && threads > 1;
   try {
     // The calling thread is one of the threads: it scans parts itself whenever it would
     // otherwise wait for one.
@@ -113,6 +116,7 @@ void ParallelReader::StopWorkers() {
     stopping_ = true;
   }
   work_ready_.notify_all();
+  text_free_.notify_all();
   std::unique_lock lock(mutex_);
   worker_done_.wait(lock, [this] { return workers_ == 0; });
 }
@@ -128,6 +132,7 @@ void ParallelReader::Work() {
   for (;;) {
     std::uint64_t part = 0;
     Slot* slot = nullptr;
+    std::pair<std::uint64_t, std::uint64_t> forget;
     {
       std::unique_lock lock(mutex_);
       work_ready_.wait(lock, [this] {
@@ -139,7 +144,10 @@ void ParallelReader::Work() {
       }
       part = next_part_++;
       slot = &slots_[part % slots_.size()];
+      forget = TakeForgetBatch();
     }
+    // All views look into the one mapping of the file.
+    if (forget.first < forget.second) slot->view->Forget(forget.first, forget.second);
     Fill(*slot, part);
     bool awaited = false;
     {
@@ -187,7 +195,7 @@ void ParallelReader::Fill(Slot& slot, std::uint64_t part) {
   }
   slot.data = buffer;
   Scan(slot, part, valid, range, data_end(), error);
-  WriteText(slot);
+  WriteText(slot, part);
 }
 
 void ParallelReader::Look(Slot& slot, std::uint64_t part) {
@@ -204,20 +212,35 @@ void ParallelReader::Look(Slot& slot, std::uint64_t part) {
   // must all have been the file's own. A file cut meanwhile ends the data where it ends
   // now (which the next look checks in turn, as the file may have been cut further).
   for (std::size_t seen = window;;) {
-    WriteText(slot);
+    WriteText(slot, part);
     if (seen == 0) return;  // the file ends before the part now
     const std::uint64_t valid = slot.view->ValidEnd(offset + seen, error);
     if (valid >= offset + seen) return;
     seen = static_cast<std::size_t>(valid > offset ? valid - offset : 0);
     Scan(slot, part, seen, range, error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
-    if (error != 0) return WriteText(slot);
+    if (error != 0) return WriteText(slot, part);
   }
 }
 
-void ParallelReader::WriteText(Slot& slot) const {
-  if (form_ == nullptr) return;
+char* ParallelReader::TextBufferFor(std::uint64_t part) {
+  std::unique_lock lock(mutex_);
+  if (!TextBufferFree(part)) {
+    ++text_waiters_;
+    text_free_.wait(lock, [&] { return stopping_ || TextBufferFree(part); });
+    --text_waiters_;
+    if (stopping_) return nullptr;
+  }
+  return texts_[part % texts_.size()].get();
+}
+
+void ParallelReader::WriteText(Slot& slot, std::uint64_t part) {
+  slot.text_size = 0;
   const PartFindings& findings = slot.findings;
-  char* out = slot.text.get();
+  if (form_ == nullptr || findings.matches.empty()) return;
+  char* const text = TextBufferFor(part);
+  slot.text = text;
+  if (text == nullptr) return;  // the reader stops: nobody takes the text
+  char* out = text;
   for (const std::uint32_t start : findings.matches) {
     const char* const line = slot.data + start;
     const std::size_t left = findings.data_end - start;
@@ -226,7 +249,7 @@ void ParallelReader::WriteText(Slot& slot) const {
         cr == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(cr) - line);
     out = form_->write(out, std::string_view(line, length));
   }
-  slot.text_size = static_cast<std::size_t>(out - slot.text.get());
+  slot.text_size = static_cast<std::size_t>(out - text);
 }
 
 void ParallelReader::Scan(Slot& slot, std::uint64_t part, std::size_t valid, std::size_t range,
@@ -255,7 +278,7 @@ void ParallelReader::Settle() {
       // Rather than wait for its part, the reader scans the next part no worker has taken
       // yet, as long as a slot is free for it.
       while (!(slot.ready && slot.part == part_)) {
-        if (next_part_ < part_count_ && next_part_ < consumed_ + slots_.size()) {
+        if (ReaderMayTake()) {
           const std::uint64_t part = next_part_++;
           Slot& taken = slots_[part % slots_.size()];
           lock.unlock();
@@ -276,13 +299,17 @@ void ParallelReader::Settle() {
         pos_ < PartOffset(part_) + stop.at) {
       return;
     }
+    bool text_waited = false;
     {
       const std::lock_guard lock(mutex_);
       slots_[part_ % slots_.size()].ready = false;
       consumed_ = part_ + 1;
+      passed_offset_ = PartOffset(consumed_);
+      text_waited = text_waiters_ > 0;
     }
-    // One buffer is free: one worker can go on.
+    // One buffer is free: one worker can go on, and a text buffer for a part further on.
     work_ready_.notify_one();
+    if (text_waited) text_free_.notify_all();
     ++part_;
     current_ = nullptr;
     ForgetPassedParts();
@@ -293,13 +320,22 @@ void ParallelReader::Settle() {
 }
 
 void ParallelReader::ForgetPassedParts() {
-  if (!mapped_) return;
-  // The bytes before the part now read are not looked at again. Given back in batches:
-  // each time, every thread's view of the mappings is flushed on its processor.
-  const std::uint64_t passed = PartOffset(part_);
-  if (passed - forgotten_ < kForgetBatch) return;
-  slots_.front().view->Forget(forgotten_, passed);
-  forgotten_ = passed;
+  if (!mapped_ || workers_forget_) return;
+  std::pair<std::uint64_t, std::uint64_t> forget;
+  {
+    const std::lock_guard lock(mutex_);
+    forget = TakeForgetBatch();
+  }
+  if (forget.first < forget.second) slots_.front().view->Forget(forget.first, forget.second);
+}
+
+std::pair<std::uint64_t, std::uint64_t> ParallelReader::TakeForgetBatch() {
+  // The bytes before the part the reader reads are not looked at again. Given back in
+  // batches: each time, every thread's view of the mapping is flushed on its processor.
+  if (!mapped_ || passed_offset_ - forget_taken_ < kForgetBatch) return {0, 0};
+  const std::pair<std::uint64_t, std::uint64_t> batch{forget_taken_, passed_offset_};
+  forget_taken_ = passed_offset_;
+  return batch;
 }
 
 void ParallelReader::RaiseReadFailure() const {
@@ -450,8 +486,7 @@ std::optional<std::string_view> ParallelReader::NextMatchText(const Matcher& mat
     const PartFindings& findings = current_->findings;
     if (!text_given_) {
       text_given_ = true;
-      if (current_->text_size > 0)
-        return std::string_view(current_->text.get(), current_->text_size);
+      if (current_->text_size > 0) return std::string_view(current_->text, current_->text_size);
     }
     const std::uint64_t at = PartOffset(part_) + findings.stop.at;
     if (!PassStop(findings.stop.kind, at)) return std::nullopt;

@@ -14,10 +14,16 @@
 // same place in the listing as without threads; whatever a worker found behind that place
 // is never shown. A worker takes a part only while a buffer is free, so the read-ahead is
 // bounded: while the caller waits (for a key, say), the workers stop in a blocking wait once
-// the buffers are full. Workers run on the scan threads (lookup/scan/scan_threads.hpp), which
-// block every asynchronous signal, so handlers run on the calling thread; they hold the
-// reader's lock only to take and hand over a part, never while reading; a break that
-// unwinds the caller stops them and waits until each has returned.
+// the buffers are full. The text of the matches is written into one of a few text buffers,
+// fewer than the parts held, so that the memory it takes stays small where most lines
+// match: a worker whose part lies too far ahead for one waits until the reader has passed
+// enough parts (the parts nearest the reader always find theirs free, so it never waits for
+// a part that waits). The parts passed are given back to the page cache by a worker too,
+// as it takes its next part, not by the reader, which every other thread waits for. Workers run on
+// the scan threads (lookup/scan/scan_threads.hpp), which block every asynchronous signal, so
+// handlers run on the calling thread; they hold the reader's lock only to take and hand over a
+// part, never while reading; a break that unwinds the caller stops them and waits until each has
+// returned.
 #pragma once
 
 #include <condition_variable>
@@ -28,6 +34,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lookup/scan/byte_source.hpp"
@@ -71,7 +78,7 @@ class ParallelReader final : public GazetteerReader {
     ReadBuffer buffer;               // the bytes read, unless view
     std::unique_ptr<PartView> view;  // the bytes looked at in place
     const char* data = nullptr;      // the part's first byte, once ready
-    ReadBuffer text;                 // its matching lines as the form writes them
+    const char* text = nullptr;      // its matching lines as the form writes them
     std::size_t text_size = 0;
     std::uint64_t part = 0;  // which part the slot holds once ready
     bool ready = false;
@@ -83,8 +90,20 @@ class ParallelReader final : public GazetteerReader {
   void Fill(Slot& slot, std::uint64_t part);
   // Fill for a slot that looks at its part in place.
   void Look(Slot& slot, std::uint64_t part);
-  // Writes the matching lines that `slot` holds in the form (with a form).
-  void WriteText(Slot& slot) const;
+  // Writes the matching lines that `slot` holds of `part` in the form (with a form), once
+  // a text buffer is free for the part.
+  void WriteText(Slot& slot, std::uint64_t part);
+  // The text buffer for `part`, after a wait until the reader has come near enough; null
+  // when the reader stops meanwhile.
+  char* TextBufferFor(std::uint64_t part);
+  // Under the lock: whether `part` may use its text buffer, and whether the reader may
+  // take the next part itself (it must never wait for a text buffer: the parts it waits
+  // for would wait for it).
+  bool TextBufferFree(std::uint64_t part) const { return part < consumed_ + texts_.size(); }
+  bool ReaderMayTake() const {
+    return next_part_ < part_count_ && next_part_ < consumed_ + slots_.size() &&
+           (form_ == nullptr || TextBufferFree(next_part_));
+  }
   // Scans what `slot` holds of `part` and notes a failed read at the data end.
   void Scan(Slot& slot, std::uint64_t part, std::size_t valid, std::size_t range, DataEnd end,
             int error);
@@ -94,8 +113,11 @@ class ParallelReader final : public GazetteerReader {
 
   // Moves to the part whose lines pos_ is in.
   void Settle();
-  // Gives back the memory of the parts passed, a batch at a time (parts looked at in place).
+  // Gives back the memory of the parts passed, a batch at a time (parts looked at in place):
+  // left to the next worker that takes a part, or done by the reader when it has none.
+  // Under the lock, the batch a worker is to give back (none: from == to).
   void ForgetPassedParts();
+  std::pair<std::uint64_t, std::uint64_t> TakeForgetBatch();
   static constexpr std::uint64_t kForgetBatch = 8 * 1024 * 1024;
   // The line at pos_ in the current part, which must be whole there; moves past its end.
   // Nothing, with pos_ unmoved and the part scanned again up to the file's new end, when
@@ -122,13 +144,19 @@ class ParallelReader final : public GazetteerReader {
   std::condition_variable work_ready_;  // a part to take, or stop
   std::condition_variable part_ready_;  // a slot became ready
   std::vector<Slot> slots_;
-  std::uint64_t next_part_ = 0;  // the next part a worker takes
-  std::uint64_t consumed_ = 0;   // parts before this one are done with
+  std::vector<ReadBuffer> texts_;      // for part p, texts_[p % size]
+  std::condition_variable text_free_;  // the reader passed a part: text buffers may be free
+  unsigned text_waiters_ = 0;
+  std::uint64_t passed_offset_ = 0;  // the bytes before it are passed by the reader
+  std::uint64_t forget_taken_ = 0;   // the bytes before it are given back or being given back
+  std::uint64_t next_part_ = 0;      // the next part a worker takes
+  std::uint64_t consumed_ = 0;       // parts before this one are done with
   static constexpr std::uint64_t kNoPart = ~std::uint64_t{0};
   std::uint64_t awaited_part_ = kNoPart;  // the part the reader waits for
   bool stopping_ = false;
   std::condition_variable worker_done_;
-  unsigned workers_ = 0;  // workers started and not yet returned
+  unsigned workers_ = 0;         // workers started and not yet returned
+  bool workers_forget_ = false;  // the passed parts are given back by the workers
 
   // The caller's side, touched by the calling thread only.
   std::uint64_t part_ = 0;       // the part being read
@@ -137,7 +165,6 @@ class ParallelReader final : public GazetteerReader {
   bool text_given_ = false;      // its text is handed out
   bool only_text_ = true;        // nothing but NextMatchText asked so far
   std::uint64_t pos_ = 0;        // file offset of the next line's first byte
-  std::uint64_t forgotten_ = 0;  // the bytes before this offset are given back
 };
 
 }  // namespace mirelka::scan
