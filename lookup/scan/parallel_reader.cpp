@@ -150,15 +150,30 @@ void ParallelReader::Work() {
     if (forget.first < forget.second) slot->view->Forget(forget.first, forget.second);
     Fill(*slot, part);
     bool awaited = false;
+    bool forget_part = false;
     {
       const std::lock_guard lock(mutex_);
       slot->part = part;
       slot->ready = true;
       awaited = awaited_part_ == part;
+      forget_part = MayForgetPart(part);
     }
     // Only the part the reader waits for is worth waking it.
     if (awaited) part_ready_.notify_one();
+    if (forget_part) ForgetPart(*slot, part);
   }
+}
+
+bool ParallelReader::MayForgetPart(std::uint64_t part) const {
+  // The part before looks at this part's first bytes (its last line's end) until it is
+  // done: given back before that, the look would map them (a whole large folio) again.
+  if (form_ == nullptr || !mapped_ || part == 0 || part - 1 < consumed_) return form_ && mapped_;
+  const Slot& before = slots_[(part - 1) % slots_.size()];
+  return before.ready && before.part == part - 1;
+}
+
+void ParallelReader::ForgetPart(Slot& slot, std::uint64_t part) {
+  slot.view->Forget(PartOffset(part), PartOffset(part) + part_size_);
 }
 
 std::size_t ParallelReader::ReadFully(char* buffer, std::size_t size, std::uint64_t offset,
@@ -286,6 +301,11 @@ void ParallelReader::Settle() {
           lock.lock();
           taken.part = part;
           taken.ready = true;
+          if (MayForgetPart(part)) {
+            lock.unlock();
+            ForgetPart(taken, part);
+            lock.lock();
+          }
         } else {
           awaited_part_ = part_;
           part_ready_.wait(lock, [&] { return slot.ready && slot.part == part_; });

@@ -118,6 +118,12 @@ class ParallelReader final : public GazetteerReader {
   // Under the lock, the batch a worker is to give back (none: from == to).
   void ForgetPassedParts();
   std::pair<std::uint64_t, std::uint64_t> TakeForgetBatch();
+  // With the text of the matches written, the bytes of a part are not looked at again (but
+  // for a line handed out after all, which maps them again): the part is given back as soon
+  // as it is done, so that the file's pages held stay those of the parts being scanned.
+  // Under the lock, whether `part` may be given back now; the batches catch the others.
+  bool MayForgetPart(std::uint64_t part) const;
+  void ForgetPart(Slot& slot, std::uint64_t part);
   static constexpr std::uint64_t kForgetBatch = 8 * 1024 * 1024;
   // The line at pos_ in the current part, which must be whole there; moves past its end.
   // Nothing, with pos_ unmoved and the part scanned again up to the file's new end, when
