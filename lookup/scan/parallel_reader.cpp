@@ -2,6 +2,8 @@
 // and the caller taking the parts in file order.
 #include "lookup/scan/parallel_reader.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "failure/catalogue.hpp"
 #include "failure/failure.hpp"
 #include "failure/system_errors.hpp"
+#include "lookup/scan/file_window.hpp"
 #include "lookup/scan/scan_threads.hpp"
 
 namespace mirelka::scan {
@@ -40,6 +43,16 @@ std::vector<std::unique_ptr<PartView>> PartViews(PositionalSource& source, std::
   return views;
 }
 
+// The size of the parts where many lines match: a power-of-two share of the large parts'
+// size, so that a large part can start again at a multiple of its size.
+std::size_t DensePartSize(const ScanOptions& options, std::size_t part_size, bool mapped) {
+  std::size_t size = options.dense_part_size != 0 ? options.dense_part_size
+                     : mapped                     ? kDenseMappedPartSize
+                                                  : part_size;
+  size = std::clamp<std::size_t>(size, 1, part_size);
+  return part_size % size == 0 ? size : part_size;
+}
+
 std::size_t BufferCount(const ScanOptions& options, unsigned threads) {
   threads = std::clamp(threads, 1u, kMaxScanThreads);
   // Twice the threads: while the reader scans a part itself, the workers go on with the
@@ -68,8 +81,8 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
                                        : mapped_              ? kMappedPartSize
                                                               : kReadPartSize,
                                        1)),
-      first_overlap_(std::min(std::max<std::size_t>(options.first_overlap, 1), kPartOverlap)),
-      part_count_(std::max<std::uint64_t>(1, (size + part_size_ - 1) / part_size_)) {
+      dense_part_size_(DensePartSize(options, part_size_, mapped_)),
+      first_overlap_(std::min(std::max<std::size_t>(options.first_overlap, 1), kPartOverlap)) {
   threads = std::clamp(threads, 1u, kMaxScanThreads);
   const std::size_t buffers = BufferCount(options, threads);
   slots_.resize(buffers);
@@ -78,13 +91,11 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
   }
   for (Slot& slot : slots_) {
     if (!mapped_) slot.buffer = AllocateReadBuffer(part_size_ + kPartOverlap);
-  }
-  if (form_ != nullptr) {
-    texts_.resize(std::clamp<std::size_t>(kTextInFlight / part_size_, 2, buffers));
-    for (ReadBuffer& text : texts_) {
+    if (form_ != nullptr) {
       // Every byte of a part may become a glyph of the form, and each line end a line end:
       // room for the worst. Only the pages written to become the program's.
-      text = AllocateReadBuffer((form_->room_per_byte + 1) * (part_size_ + kPartOverlap) + 64);
+      slot.text_buffer =
+          AllocateReadBuffer((form_->room_per_byte + 1) * (part_size_ + kPartOverlap) + 64);
     }
   }
   workers_forget_ = mapped_ && threads > 1;
@@ -135,45 +146,60 @@ void ParallelReader::Work() {
     std::pair<std::uint64_t, std::uint64_t> forget;
     {
       std::unique_lock lock(mutex_);
-      work_ready_.wait(lock, [this] {
-        return stopping_ || (next_part_ < part_count_ && next_part_ < consumed_ + slots_.size());
-      });
+      work_ready_.wait(lock, [this] { return stopping_ || PartToTake(); });
       if (stopping_) {
         lock.unlock();
         return done();
       }
-      part = next_part_++;
-      slot = &slots_[part % slots_.size()];
+      slot = &slots_[next_part_ % slots_.size()];
+      part = TakePart(*slot);
       forget = TakeForgetBatch();
     }
     // All views look into the one mapping of the file.
     if (forget.first < forget.second) slot->view->Forget(forget.first, forget.second);
-    Fill(*slot, part);
+    Fill(*slot, part, true);
+    // Once ready, the slot is the reader's, and may be passed and taken again at once.
+    const std::pair<std::uint64_t, std::uint64_t> own{slot->offset, slot->offset + slot->size};
     bool awaited = false;
     bool forget_part = false;
     {
       const std::lock_guard lock(mutex_);
-      slot->part = part;
-      slot->ready = true;
+      MakeReady(*slot, part);
       awaited = awaited_part_ == part;
-      forget_part = MayForgetPart(part);
+      forget_part = MayForgetPart(*slot, part);
     }
     // Only the part the reader waits for is worth waking it.
     if (awaited) part_ready_.notify_one();
-    if (forget_part) ForgetPart(*slot, part);
+    if (forget_part) slot->view->Forget(own.first, own.second);
   }
 }
 
-bool ParallelReader::MayForgetPart(std::uint64_t part) const {
-  // The part before looks at this part's first bytes (its last line's end) until it is
-  // done: given back before that, the look would map them (a whole large folio) again.
-  if (form_ == nullptr || !mapped_ || part == 0 || part - 1 < consumed_) return form_ && mapped_;
-  const Slot& before = slots_[(part - 1) % slots_.size()];
-  return before.ready && before.part == part - 1;
+std::uint64_t ParallelReader::TakePart(Slot& slot) {
+  // A large part only at a multiple of its size; small ones until then.
+  const bool large = !dense_ && next_offset_ % part_size_ == 0;
+  slot.offset = next_offset_;
+  slot.size = large ? part_size_ : dense_part_size_;
+  next_offset_ += slot.size;
+  return next_part_++;
 }
 
-void ParallelReader::ForgetPart(Slot& slot, std::uint64_t part) {
-  slot.view->Forget(PartOffset(part), PartOffset(part) + part_size_);
+void ParallelReader::MakeReady(Slot& slot, std::uint64_t part) {
+  slot.part = part;
+  slot.ready = true;
+  // The parts taken next follow the text of this one: small where a good share of its
+  // bytes became text.
+  if (form_ != nullptr) dense_ = slot.text_size * kDenseShare >= Range(slot);
+}
+
+bool ParallelReader::MayForgetPart(const Slot& slot, std::uint64_t part) const {
+  // Only large parts: the small ones in flight hold little, and each call flushes every
+  // thread's view of the mapping.
+  if (form_ == nullptr || !mapped_ || slot.size < part_size_) return false;
+  // The part before looks at this part's first bytes (its last line's end) until it is
+  // done: given back before that, the look would map them (a whole large folio) again.
+  if (part == 0 || part - 1 < consumed_) return true;
+  const Slot& before = slots_[(part - 1) % slots_.size()];
+  return before.ready && before.part == part - 1;
 }
 
 std::size_t ParallelReader::ReadFully(char* buffer, std::size_t size, std::uint64_t offset,
@@ -187,11 +213,11 @@ std::size_t ParallelReader::ReadFully(char* buffer, std::size_t size, std::uint6
   return got;
 }
 
-void ParallelReader::Fill(Slot& slot, std::uint64_t part) {
-  if (slot.view) return Look(slot, part);
-  const std::uint64_t offset = PartOffset(part);
+void ParallelReader::Fill(Slot& slot, std::uint64_t part, bool wait) {
+  if (slot.view) return Look(slot, part, wait);
+  const std::uint64_t offset = slot.offset;
   const std::uint64_t left = size_ > offset ? size_ - offset : 0;
-  const auto range = static_cast<std::size_t>(std::min<std::uint64_t>(part_size_, left));
+  const std::size_t range = Range(slot);
   const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(range + kPartOverlap, left));
   char* const buffer = slot.buffer.get();
   int error = 0;
@@ -209,52 +235,58 @@ void ParallelReader::Fill(Slot& slot, std::uint64_t part) {
     valid += ReadFully(buffer + valid, want - valid, offset + valid, error);
   }
   slot.data = buffer;
-  Scan(slot, part, valid, range, data_end(), error);
-  WriteText(slot, part);
+  Scan(slot, valid, range, data_end(), error);
+  WriteText(slot, part, wait);
 }
 
-void ParallelReader::Look(Slot& slot, std::uint64_t part) {
-  const std::uint64_t offset = PartOffset(part);
+void ParallelReader::Look(Slot& slot, std::uint64_t part, bool wait) {
+  const std::uint64_t offset = slot.offset;
   const std::uint64_t left = size_ > offset ? size_ - offset : 0;
-  const auto range = static_cast<std::size_t>(std::min<std::uint64_t>(part_size_, left));
+  const std::size_t range = Range(slot);
   const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(range + kPartOverlap, left));
   int error = 0;
   slot.data = slot.view->Look(offset, window, error);
-  if (slot.data == nullptr) return Scan(slot, part, 0, range, DataEnd::kError, error);
+  if (slot.data == nullptr) return Scan(slot, 0, range, DataEnd::kError, error);
   const DataEnd end = window == left ? DataEnd::kEnd : DataEnd::kMore;
-  Scan(slot, part, window, range, end, 0);
+  Scan(slot, window, range, end, 0);
   // The scan looked at every byte up to `seen`, and so did the writing of the text: they
   // must all have been the file's own. A file cut meanwhile ends the data where it ends
   // now (which the next look checks in turn, as the file may have been cut further).
   for (std::size_t seen = window;;) {
-    WriteText(slot, part);
+    WriteText(slot, part, wait);
     if (seen == 0) return;  // the file ends before the part now
     const std::uint64_t valid = slot.view->ValidEnd(offset + seen, error);
     if (valid >= offset + seen) return;
     seen = static_cast<std::size_t>(valid > offset ? valid - offset : 0);
-    Scan(slot, part, seen, range, error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
-    if (error != 0) return WriteText(slot, part);
+    Scan(slot, seen, range, error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
+    if (error != 0) return WriteText(slot, part, wait);
   }
 }
 
-char* ParallelReader::TextBufferFor(std::uint64_t part) {
-  std::unique_lock lock(mutex_);
-  if (!TextBufferFree(part)) {
-    ++text_waiters_;
-    text_free_.wait(lock, [&] { return stopping_ || TextBufferFree(part); });
-    --text_waiters_;
-    if (stopping_) return nullptr;
-  }
-  return texts_[part % texts_.size()].get();
-}
-
-void ParallelReader::WriteText(Slot& slot, std::uint64_t part) {
+void ParallelReader::WriteText(Slot& slot, std::uint64_t part, bool wait) {
   slot.text_size = 0;
   const PartFindings& findings = slot.findings;
   if (form_ == nullptr || findings.matches.empty()) return;
-  char* const text = TextBufferFor(part);
+  if (slot.text_charge == 0) {
+    // The bytes from the first matching line to the end of the last: about the text.
+    const std::size_t last = findings.matches.back();
+    const std::size_t charge = last - findings.matches.front() +
+                               std::min(findings.data_end - last, kMaxLineLength + 2) + 1;
+    std::unique_lock lock(mutex_);
+    auto room = [&] {
+      return part < consumed_ + 2 || text_held_ + charge <= kTextInFlight || !wait;
+    };
+    if (!room()) {
+      ++text_waiters_;
+      text_free_.wait(lock, [&] { return stopping_ || room(); });
+      --text_waiters_;
+      if (stopping_) return;  // nobody takes the text
+    }
+    text_held_ += charge;
+    slot.text_charge = charge;
+  }
+  char* const text = slot.text_buffer.get();
   slot.text = text;
-  if (text == nullptr) return;  // the reader stops: nobody takes the text
   char* out = text;
   for (const std::uint32_t start : findings.matches) {
     const char* const line = slot.data + start;
@@ -267,11 +299,11 @@ void ParallelReader::WriteText(Slot& slot, std::uint64_t part) {
   slot.text_size = static_cast<std::size_t>(out - text);
 }
 
-void ParallelReader::Scan(Slot& slot, std::uint64_t part, std::size_t valid, std::size_t range,
-                          DataEnd end, int error) {
+void ParallelReader::Scan(Slot& slot, std::size_t valid, std::size_t range, DataEnd end,
+                          int error) {
   PartFindings& findings = slot.findings;
   try {
-    ScanPart(slot.data, valid, range, part == 0, end, matcher_, findings);
+    ScanPart(slot.data, valid, range, slot.offset == 0, end, matcher_, findings);
     if (end == DataEnd::kError) {
       findings.failure =
           failure::Failure{failure::FailureForErrno(error), failure::site::kReadNextBlock};
@@ -293,17 +325,17 @@ void ParallelReader::Settle() {
       // Rather than wait for its part, the reader scans the next part no worker has taken
       // yet, as long as a slot is free for it.
       while (!(slot.ready && slot.part == part_)) {
-        if (ReaderMayTake()) {
-          const std::uint64_t part = next_part_++;
-          Slot& taken = slots_[part % slots_.size()];
+        if (PartToTake()) {
+          Slot& taken = slots_[next_part_ % slots_.size()];
+          const std::uint64_t part = TakePart(taken);
           lock.unlock();
-          Fill(taken, part);
+          // Never waiting for room for the text: the parts it would wait for wait for it.
+          Fill(taken, part, false);
           lock.lock();
-          taken.part = part;
-          taken.ready = true;
-          if (MayForgetPart(part)) {
+          MakeReady(taken, part);
+          if (MayForgetPart(taken, part)) {
             lock.unlock();
-            ForgetPart(taken, part);
+            taken.view->Forget(taken.offset, taken.offset + taken.size);
             lock.lock();
           }
         } else {
@@ -315,16 +347,18 @@ void ParallelReader::Settle() {
       current_ = &slot;
     }
     const PartStop& stop = current_->findings.stop;
-    if (stop.kind != Kind::kContinue || part_ + 1 >= part_count_ ||
-        pos_ < PartOffset(part_) + stop.at) {
+    if (stop.kind != Kind::kContinue || AtLastPart() || pos_ < current_->offset + stop.at) {
       return;
     }
+    GiveBackText(*current_);
     bool text_waited = false;
     {
       const std::lock_guard lock(mutex_);
-      slots_[part_ % slots_.size()].ready = false;
+      current_->ready = false;
       consumed_ = part_ + 1;
-      passed_offset_ = PartOffset(consumed_);
+      passed_offset_ = current_->offset + current_->size;
+      text_held_ -= current_->text_charge;
+      current_->text_charge = 0;
       text_waited = text_waiters_ > 0;
     }
     // One buffer is free: one worker can go on, and a text buffer for a part further on.
@@ -337,6 +371,15 @@ void ParallelReader::Settle() {
     text_given_ = false;
     if (block_hook_) block_hook_();
   }
+}
+
+void ParallelReader::GiveBackText(Slot& slot) {
+  // A large part's text, written before the parts became small, is not kept: what the
+  // slots hold stays about the text of the small parts.
+  const std::size_t page = FileWindow::PageSize();
+  const std::size_t kept = (kTextKept + page - 1) / page * page;
+  const std::size_t used = (slot.text_size + page - 1) / page * page;
+  if (used > kept) ::madvise(slot.text_buffer.get() + kept, used - kept, MADV_DONTNEED);
 }
 
 void ParallelReader::ForgetPassedParts() {
@@ -360,7 +403,7 @@ std::pair<std::uint64_t, std::uint64_t> ParallelReader::TakeForgetBatch() {
 
 void ParallelReader::RaiseReadFailure() const {
   const PartFindings& findings = current_->findings;
-  const bool first_block = PartOffset(part_) + findings.error_at == 0;
+  const bool first_block = current_->offset + findings.error_at == 0;
   failure::RaiseFailure(findings.failure.number,
                         first_block && findings.failure.number != failure::kMemory
                             ? failure::site::kReadFirstBlock
@@ -375,7 +418,7 @@ void ParallelReader::RaiseTooLong(std::uint64_t at) {
 std::optional<std::string_view> ParallelReader::TakeLine() {
   PartFindings& findings = current_->findings;
   const char* const data = current_->data;
-  const std::uint64_t base = PartOffset(part_);
+  const std::uint64_t base = current_->offset;
   const auto from = static_cast<std::size_t>(pos_ - base);
   const std::size_t end = std::max(findings.data_end, from);
   const void* cr = std::memchr(data + from, kCarriageReturn, end - from);
@@ -393,9 +436,7 @@ std::optional<std::string_view> ParallelReader::TakeLine() {
     const std::uint64_t valid = current_->view->ValidEnd(base + next, error);
     if (valid < base + next) {
       const auto kept = static_cast<std::size_t>(valid > base ? valid - base : 0);
-      Scan(*current_, part_, kept,
-           static_cast<std::size_t>(std::min<std::uint64_t>(part_size_, size_ - base)),
-           error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
+      Scan(*current_, kept, Range(*current_), error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
       match_index_ = 0;
       return std::nullopt;
     }
@@ -410,7 +451,7 @@ bool ParallelReader::AtEnd() {
   only_text_ = false;
   Settle();
   const PartFindings& findings = current_->findings;
-  const std::uint64_t base = PartOffset(part_);
+  const std::uint64_t base = current_->offset;
   switch (findings.stop.kind) {
     case Kind::kContinue:  // only on the last part, of a file changed meanwhile
     case Kind::kEnd:
@@ -429,7 +470,7 @@ std::string_view ParallelReader::ReadLine() {
   for (bool shrank = false;; shrank = true) {
     Settle();
     const PartFindings& findings = current_->findings;
-    const std::uint64_t at = PartOffset(part_) + findings.stop.at;
+    const std::uint64_t at = current_->offset + findings.stop.at;
     // A file cut short right before the line the caller was told of: an empty line, as
     // with one thread.
     if (shrank && pos_ >= at && findings.stop.kind == Kind::kEnd) return {};
@@ -461,7 +502,7 @@ std::optional<std::string_view> ParallelReader::NextMatch(const Matcher& matcher
   for (;;) {
     Settle();
     const PartFindings& findings = current_->findings;
-    const std::uint64_t base = PartOffset(part_);
+    const std::uint64_t base = current_->offset;
     while (match_index_ < findings.matches.size() && base + findings.matches[match_index_] < pos_) {
       ++match_index_;
     }
@@ -481,7 +522,7 @@ bool ParallelReader::PassStop(PartStop::Kind kind, std::uint64_t at) {
   switch (kind) {
     case Kind::kContinue:
       pos_ = std::max(pos_, at);
-      return part_ + 1 < part_count_;
+      return !AtLastPart();
     case Kind::kEnd:
       pos_ = std::max(pos_, at);
       return false;
@@ -508,7 +549,7 @@ std::optional<std::string_view> ParallelReader::NextMatchText(const Matcher& mat
       text_given_ = true;
       if (current_->text_size > 0) return std::string_view(current_->text, current_->text_size);
     }
-    const std::uint64_t at = PartOffset(part_) + findings.stop.at;
+    const std::uint64_t at = current_->offset + findings.stop.at;
     if (!PassStop(findings.stop.kind, at)) return std::nullopt;
   }
 }

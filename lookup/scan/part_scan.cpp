@@ -95,7 +95,8 @@ class PartScanner {
   // (the lines right behind a match are checked in one call, not one call per line).
   // True when it found the first mark: the data then end there, and the step that needed
   // the bytes has to be taken again.
-  bool FindMarkBefore(std::size_t to);
+  bool FindMarkBefore(std::size_t to) { return !mark_settled_ && clean_ < to && LookForMark(to); }
+  bool LookForMark(std::size_t to);
   // The search for the next hit, which also settles the mark up to where it searched.
   std::size_t NextHit(std::size_t from);
 
@@ -146,8 +147,7 @@ void PartScanner::FinishWith(std::size_t line, std::size_t cr, bool matches) {
   Stop(Kind::kContinue, next);
 }
 
-bool PartScanner::FindMarkBefore(std::size_t to) {
-  if (mark_settled_) return false;
+bool PartScanner::LookForMark(std::size_t to) {
   const std::size_t mark_end = MarkEnd();
   to = std::min(to, mark_end);
   if (clean_ >= to) return false;
@@ -169,13 +169,21 @@ std::size_t PartScanner::NextHit(std::size_t from) {
   const std::size_t to = TextEnd();
   if (mark_settled_) return FindHit(from, to);
   if (from >= to) return kNone;
+  const std::size_t size = matcher_.folded().size();
+  if (clean_ >= from + size) {
+    // Where many lines match, the next match is mostly among the bytes known to hold no
+    // mark, which need no look for one.
+    const std::size_t hit = FindHit(from, std::min(clean_, to));
+    if (hit != kNone || clean_ >= to) return hit;
+    from = clean_ - size + 1;  // a match that runs past clean_ starts here at the earliest
+  }
   // The search finds the first mark in its own pass: none lies before `from`, so the
   // first one it meets is the first of the part.
   const char* end = data_ + to;
   const char* const hit = matcher_.FindBeforeMark(data_ + from, end);
   if (hit != nullptr) {
     const auto at = static_cast<std::size_t>(hit - data_);
-    clean_ = std::max(clean_, at + matcher_.folded().size());
+    clean_ = std::max(clean_, at + size);
     return at;
   }
   if (const auto searched = static_cast<std::size_t>(end - data_); searched < to) {
