@@ -9,6 +9,8 @@
 #   for a text that matches nothing (xyzzyq) and for `e`, which matches most lines (then
 #   also rg writing the lines; every output goes to /dev/null but grep's, which goes to a
 #   file: GNU grep stops at the first match when its output is /dev/null);
+#   - the matcher's worst case (a file as large of lines of 254 a's and a b, searched for
+#   255 a's) on each thread count, against the text that matches nothing on as many;
 #   - the sample gazetteer (sample/GEO.###): mirelka bonn against LC_ALL=C grep -i bonn.
 # Then the peak resident memory and the largest private memory (RssAnon) seen of each
 # mirelka run.
@@ -110,6 +112,32 @@ for text in xyzzyq e; do
   table "$size MiB, \`$text\`" "rg -c@$text" "${order[@]}"
 done
 
+# The matcher's worst case, each thread count against its own time for xyzzyq.
+worst_dir=/tmp/mirelka-bench/adversarial-$size
+mkdir -p "$worst_dir"
+if [[ ! -f $worst_dir/GEO.### ]] || (($(stat -c %s "$worst_dir/GEO.###") != size << 20)); then
+  yes "$(printf 'a%.0s' $(seq 254))b"$'\r' | head -c $((size << 20)) >"$worst_dir/GEO.###"
+fi
+cat "$worst_dir/GEO.###" >/dev/null
+worst_text=$(printf 'a%.0s' $(seq 255))
+cd "$worst_dir"
+commands=(
+  ["mirelka, 1 thread@worst"]="env MIRELKA_THREADS=1 $mirelka $worst_text"
+  ["mirelka, 2 threads@worst"]="env MIRELKA_THREADS=2 $mirelka $worst_text"
+  ["mirelka, 4 threads@worst"]="env MIRELKA_THREADS=4 $mirelka $worst_text"
+  ["mirelka, 8 threads@worst"]="env MIRELKA_THREADS=8 $mirelka $worst_text"
+  ["mirelka, default threads@worst"]="$mirelka $worst_text"
+)
+run_all
+echo
+echo "| $size MiB, the matcher's worst case (255 a's in lines of 254 a's and a b) | ms | vs xyzzyq |"
+echo "|---|---:|---:|"
+for threads in "1 thread" "2 threads" "4 threads" "8 threads" "default threads"; do
+  ms=$(median "${times[mirelka, $threads@worst]}")
+  rare_ms=$(median "${times[mirelka, $threads@xyzzyq]}")
+  echo "| mirelka, $threads | $ms | $(awk -v a="$ms" -v b="$rare_ms" 'BEGIN {printf "%.2f", a / b}') |"
+done
+
 cd "$root/sample"
 commands=(
   ["grep -i bonn@sample"]="env LC_ALL=C grep -i bonn GEO.###"
@@ -139,12 +167,16 @@ cd "$dir"
 echo
 echo "| mirelka, $size MiB | peak RSS | RssAnon |"
 echo "|---|---:|---:|"
-for text in xyzzyq e; do
+for text in xyzzyq e worst; do
+  run_in=$dir
+  [[ $text == worst ]] && run_in=$worst_dir
   for threads in 1 2 4 8 default; do
+    search=$text
+    [[ $text == worst ]] && search=$worst_text
     if [[ $threads == default ]]; then
-      echo "| \`$text\`, default threads | $(memory "$mirelka" "$text") |"
+      echo "| \`$text\`, default threads | $(cd "$run_in" && memory "$mirelka" "$search") |"
     else
-      echo "| \`$text\`, $threads threads | $(MIRELKA_THREADS=$threads memory "$mirelka" "$text") |"
+      echo "| \`$text\`, $threads threads | $(cd "$run_in" && MIRELKA_THREADS=$threads memory "$mirelka" "$search") |"
     fi
   done
 done
