@@ -116,7 +116,8 @@ done
 worst_dir=/tmp/mirelka-bench/adversarial-$size
 mkdir -p "$worst_dir"
 if [[ ! -f $worst_dir/GEO.### ]] || (($(stat -c %s "$worst_dir/GEO.###") != size << 20)); then
-  yes "$(printf 'a%.0s' $(seq 254))b"$'\r' | head -c $((size << 20)) >"$worst_dir/GEO.###"
+  # `yes` ends by SIGPIPE once head has its bytes.
+  yes "$(printf 'a%.0s' $(seq 254))b"$'\r' | head -c $((size << 20)) >"$worst_dir/GEO.###" || true
 fi
 cat "$worst_dir/GEO.###" >/dev/null
 worst_text=$(printf 'a%.0s' $(seq 255))

@@ -10,6 +10,9 @@ namespace mirelka::scan {
 
 namespace {
 
+// Places looked at one by one before the fast search for the next fit of the anchor.
+constexpr std::ptrdiff_t kNearPlaces = 4;
+
 // The start of the maximal suffix of `x` for the byte order (or its reverse) and that
 // suffix's period, as 0-based index - 1 (so -1 when the whole text is the suffix).
 std::pair<std::ptrdiff_t, std::ptrdiff_t> MaximalSuffix(const std::string& x, bool reverse) {
@@ -82,7 +85,14 @@ const char* TwoWaySearch::Find(const char* first, const char* end) const {
   // The next place from `j` on whose byte at the anchor fits, as a first comparison there
   // would find; false when there is none. Two-way itself would move on by one from a place
   // that fails there and remember nothing, so passing such places over keeps its bounds.
+  const auto anchor = static_cast<std::ptrdiff_t>(anchor_.offset1);
   auto skip = [&](std::ptrdiff_t& j) {
+    // Where a place failed near its end, the next fit is mostly a few bytes on (past the
+    // rest of a line and its line end): looked at here, without a call.
+    for (const std::ptrdiff_t near = std::min(j + kNearPlaces, n - m + 1); j < near; ++j) {
+      if (same(anchor, j + anchor)) return true;
+    }
+    if (j > n - m) return false;
     const char* place = skip_(anchor_, first + j, first + (n - m) + 1);
     if (place == nullptr) return false;
     j = place - first;
