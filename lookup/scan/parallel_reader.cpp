@@ -376,10 +376,13 @@ void ParallelReader::Settle() {
 void ParallelReader::GiveBackText(Slot& slot) {
   // A large part's text, written before the parts became small, is not kept: what the
   // slots hold stays about the text of the small parts.
-  const std::size_t page = FileWindow::PageSize();
-  const std::size_t kept = (kTextKept + page - 1) / page * page;
-  const std::size_t used = (slot.text_size + page - 1) / page * page;
-  if (used > kept) ::madvise(slot.text_buffer.get() + kept, used - kept, MADV_DONTNEED);
+  // Whole pages of the system only, within the buffer (which is far larger than its text).
+  if (slot.text_size <= kTextKept) return;
+  const std::uintptr_t page = FileWindow::PageSize();
+  const auto buffer = reinterpret_cast<std::uintptr_t>(slot.text_buffer.get());
+  const std::uintptr_t from = (buffer + kTextKept + page - 1) / page * page;
+  const std::uintptr_t to = (buffer + slot.text_size + page - 1) / page * page;
+  if (from < to) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 void ParallelReader::ForgetPassedParts() {
