@@ -10,7 +10,9 @@
 #   also rg writing the lines; every output goes to /dev/null but grep's, which goes to a
 #   file: GNU grep stops at the first match when its output is /dev/null);
 #   - the matcher's worst case (a file as large of lines of 254 a's and a b, searched for
-#   255 a's) on each thread count, against the text that matches nothing on as many;
+#   255 a's) on each thread count, against xyzzyq searched in the same file on as many (the
+#   same bytes in the page cache: how a file was written decides the size of its pages
+#   there, and with it the cost of mapping them);
 #   - the sample gazetteer (sample/GEO.###): mirelka bonn against LC_ALL=C grep -i bonn.
 # Then the peak resident memory and the largest private memory (RssAnon) seen of each
 # mirelka run.
@@ -112,7 +114,8 @@ for text in xyzzyq e; do
   table "$size MiB, \`$text\`" "rg -c@$text" "${order[@]}"
 done
 
-# The matcher's worst case, each thread count against its own time for xyzzyq.
+# The matcher's worst case, each thread count against its own time for xyzzyq in the same
+# file.
 worst_dir=/tmp/mirelka-bench/adversarial-$size
 mkdir -p "$worst_dir"
 if [[ ! -f $worst_dir/GEO.### ]] || (($(stat -c %s "$worst_dir/GEO.###") != size << 20)); then
@@ -128,15 +131,20 @@ commands=(
   ["mirelka, 4 threads@worst"]="env MIRELKA_THREADS=4 $mirelka $worst_text"
   ["mirelka, 8 threads@worst"]="env MIRELKA_THREADS=8 $mirelka $worst_text"
   ["mirelka, default threads@worst"]="$mirelka $worst_text"
+  ["mirelka, 1 thread@worst-rare"]="env MIRELKA_THREADS=1 $mirelka xyzzyq"
+  ["mirelka, 2 threads@worst-rare"]="env MIRELKA_THREADS=2 $mirelka xyzzyq"
+  ["mirelka, 4 threads@worst-rare"]="env MIRELKA_THREADS=4 $mirelka xyzzyq"
+  ["mirelka, 8 threads@worst-rare"]="env MIRELKA_THREADS=8 $mirelka xyzzyq"
+  ["mirelka, default threads@worst-rare"]="$mirelka xyzzyq"
 )
 run_all
 echo
-echo "| $size MiB, the matcher's worst case (255 a's in lines of 254 a's and a b) | ms | vs xyzzyq |"
-echo "|---|---:|---:|"
+echo "| $size MiB of 254 a's and a b per line | 255 a's, ms | xyzzyq, ms | ratio |"
+echo "|---|---:|---:|---:|"
 for threads in "1 thread" "2 threads" "4 threads" "8 threads" "default threads"; do
   ms=$(median "${times[mirelka, $threads@worst]}")
-  rare_ms=$(median "${times[mirelka, $threads@xyzzyq]}")
-  echo "| mirelka, $threads | $ms | $(awk -v a="$ms" -v b="$rare_ms" 'BEGIN {printf "%.2f", a / b}') |"
+  rare_ms=$(median "${times[mirelka, $threads@worst-rare]}")
+  echo "| mirelka, $threads | $ms | $rare_ms | $(awk -v a="$ms" -v b="$rare_ms" 'BEGIN {printf "%.2f", a / b}') |"
 done
 
 cd "$root/sample"
