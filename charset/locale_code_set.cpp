@@ -1,4 +1,5 @@
-// The locale's code set, found once, and its tables made through iconv.
+// The locale's code set, found once, and its tables: for UTF-8, ASCII and Latin-1 made
+// here, for any other code set through iconv.
 #include "charset/locale_code_set.hpp"
 
 #include <iconv.h>
@@ -48,6 +49,36 @@ std::string CodeSetOfLocaleName(std::string_view locale) {
   return std::string(code_set.substr(0, code_set.find('@')));
 }
 
+// The code sets converted here without iconv, in the spellings of the C library and of
+// iconv (case aside): ASCII, which has no upper half, and Latin-1, whose every byte is the
+// character of that number. iconv loads its converters' cache at its first use, which a
+// start in these code sets (and in UTF-8) does not need.
+enum class OwnCodeSet { kNone, kAscii, kLatin1 };
+
+OwnCodeSet OwnCodeSetNamed(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (const char* ascii : {"ANSI_X3.4-1968", "ASCII", "US-ASCII"}) {
+    if (upper == ascii) return OwnCodeSet::kAscii;
+  }
+  for (const char* latin1 : {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "ISO88591", "LATIN1"}) {
+    if (upper == latin1) return OwnCodeSet::kLatin1;
+  }
+  return OwnCodeSet::kNone;
+}
+
+// The setting that decides the locale's character type: the first of LC_ALL, LC_CTYPE and
+// LANG that is set and not empty; nothing where none is (the C locale).
+const char* DecidingSetting() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return nullptr;
+}
+
 bool ValidUtf8(std::string_view bytes) {
   while (!bytes.empty()) {
     const auto decoded = console::DecodeUtf8(bytes);
@@ -68,6 +99,16 @@ bool NamesUtf8(std::string_view name) {
 }
 
 LocaleCodeSet LocaleCodeSet::FromEnvironment() {
+  const char* const setting = DecidingSetting();
+  // Told by the name alone, without loading the locale (its alias list, its character
+  // data, and the converters' cache to check its code set against the name): the C locale,
+  // which every system has, and a name whose code set part says UTF-8, which is UTF-8
+  // whether or not it is installed (the C library refuses an installed locale whose data
+  // is of another code set than its name says).
+  const std::string_view setting_name = setting != nullptr ? setting : "C";
+  if (setting_name == "C" || setting_name == "POSIX") return LocaleCodeSet("ANSI_X3.4-1968");
+  if (NamesUtf8(CodeSetOfLocaleName(setting_name))) return LocaleCodeSet("UTF-8");
+
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string previous = current != nullptr ? current : "C";
   std::string name;
@@ -76,13 +117,7 @@ LocaleCodeSet LocaleCodeSet::FromEnvironment() {
     if (code_set != nullptr) name = code_set;
   } else {
     // The setting that would have won decides.
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* value = std::getenv(variable);
-      if (value != nullptr && *value != '\0') {
-        name = NamesUtf8(value) ? "UTF-8" : CodeSetOfLocaleName(value);
-        break;
-      }
-    }
+    name = NamesUtf8(setting_name) ? "UTF-8" : CodeSetOfLocaleName(setting_name);
   }
   // Only the code set is wanted; the rest of the program keeps the C locale.
   std::setlocale(LC_CTYPE, previous.c_str());
@@ -108,11 +143,17 @@ LocaleCodeSet::LocaleCodeSet(std::string name) : name_(std::move(name)), utf8_(N
     }
     return any;
   };
+  const OwnCodeSet own_code_set = OwnCodeSetNamed(name_);
   if (!utf8_) {
     input_name_ = name_;
-    if (name_.empty() || !read_bytes(name_)) {
-      input_name_ = "ISO-8859-1";
-      read_bytes(input_name_);
+    const bool read_in_own = own_code_set == OwnCodeSet::kLatin1 ||
+                             (own_code_set == OwnCodeSet::kNone && !name_.empty() &&
+                              read_bytes(name_));
+    if (!read_in_own) input_name_ = "ISO-8859-1";
+    input_latin1_ = !read_in_own || own_code_set == OwnCodeSet::kLatin1;
+    if (input_latin1_) {
+      // The C1 controls (0x80 to 0x9F) are no characters to type.
+      for (char32_t byte = 0xA0; byte < 0x100; ++byte) high_bytes_[byte - 0x80] = byte;
     }
   }
   for (unsigned code = 0; code < 0x100; ++code) {
@@ -126,6 +167,15 @@ LocaleCodeSet::LocaleCodeSet(std::string name) : name_(std::move(name)), utf8_(N
     const char look_alike = console::AsciiLookAlike(byte);
     SetGlyph(glyphs_[code], std::string_view(&look_alike, 1));
     if (glyph.size() == 1 || name_.empty()) continue;  // ASCII is itself everywhere
+    if (own_code_set == OwnCodeSet::kAscii) continue;  // which is all it has
+    if (own_code_set == OwnCodeSet::kLatin1) {
+      const char32_t ch = console::Cp437Glyph(byte);
+      if (ch >= 0xA0 && ch < 0x100) {
+        const char own = static_cast<char>(ch);
+        SetGlyph(glyphs_[code], std::string_view(&own, 1));
+      }
+      continue;
+    }
     // One byte of the code set's upper part (0xA0 up: 0x80 to 0x9F are C1 controls on
     // an 8-bit terminal) stands in the same single column as the glyph.
     const auto own = Convert(name_.c_str(), "UTF-8", glyph);
@@ -138,6 +188,11 @@ LocaleCodeSet::LocaleCodeSet(std::string name) : name_(std::move(name)), utf8_(N
 std::optional<std::string> LocaleCodeSet::ToUtf8(std::string_view bytes) const {
   if (ValidUtf8(bytes)) return std::string(bytes);
   if (utf8_) return std::nullopt;
+  if (input_latin1_) {
+    std::string utf8;
+    for (const char c : bytes) console::AppendUtf8(utf8, static_cast<unsigned char>(c));
+    return utf8;
+  }
   return Convert("UTF-8", input_name_.c_str(), bytes);
 }
 
