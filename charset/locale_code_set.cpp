@@ -146,9 +146,9 @@ LocaleCodeSet::LocaleCodeSet(std::string name) : name_(std::move(name)), utf8_(N
   const OwnCodeSet own_code_set = OwnCodeSetNamed(name_);
   if (!utf8_) {
     input_name_ = name_;
-    const bool read_in_own = own_code_set == OwnCodeSet::kLatin1 ||
-                             (own_code_set == OwnCodeSet::kNone && !name_.empty() &&
-                              read_bytes(name_));
+    const bool read_in_own =
+        own_code_set == OwnCodeSet::kLatin1 ||
+        (own_code_set == OwnCodeSet::kNone && !name_.empty() && read_bytes(name_));
     if (!read_in_own) input_name_ = "ISO-8859-1";
     input_latin1_ = !read_in_own || own_code_set == OwnCodeSet::kLatin1;
     if (input_latin1_) {
@@ -158,12 +158,13 @@ LocaleCodeSet::LocaleCodeSet(std::string name) : name_(std::move(name)), utf8_(N
   }
   for (unsigned code = 0; code < 0x100; ++code) {
     const auto byte = static_cast<std::uint8_t>(code);
-    std::string glyph;
-    console::AppendUtf8(glyph, console::Cp437Glyph(byte));
     if (utf8_) {
-      SetGlyph(glyphs_[code], glyph);
+      glyphs_[code].length =
+          console::EncodeUtf8(console::Cp437Glyph(byte), glyphs_[code].bytes.data());
       continue;
     }
+    std::string glyph;
+    console::AppendUtf8(glyph, console::Cp437Glyph(byte));
     const char look_alike = console::AsciiLookAlike(byte);
     SetGlyph(glyphs_[code], std::string_view(&look_alike, 1));
     if (glyph.size() == 1 || name_.empty()) continue;  // ASCII is itself everywhere

@@ -141,8 +141,7 @@ TEST_F(LocaleSettings, TheCodeSetOfTheDecidingSetting) {
     Set("LC_CTYPE", c.lc_ctype);
     Set("LANG", c.lang);
     EXPECT_EQ(LocaleCodeSet::FromEnvironment().Name(), c.code_set)
-        << c.lc_all.value_or("-") << " " << c.lc_ctype.value_or("-") << " "
-        << c.lang.value_or("-");
+        << c.lc_all.value_or("-") << " " << c.lc_ctype.value_or("-") << " " << c.lang.value_or("-");
   }
 }
 
