@@ -1,26 +1,23 @@
 #!/usr/bin/env bash
 # A short lookup's whole run, start-up included, against grep on the sample gazetteer:
 # `mirelka bonn` (output to /dev/null, in LANG=C.UTF-8) and `LC_ALL=C grep -i bonn GEO.###`,
-# each under `perf stat -r RUNS`, the commands taking turns for ROUNDS rounds (so that a busy
-# spell of a shared machine falls on every command alike). Printed: the median over the
-# rounds of each command's mean wall time, CPU time (task-clock) and page faults as perf
-# reports them, and the wall and CPU time's ratio to grep's. -m adds another build of the program (the one before
-# a change) to the same rounds.
+# each run alone under `perf stat` (its wall time, CPU time and page faults), the commands
+# taking turns run by run, so that a busy spell of a shared machine falls on every command
+# alike. Printed: each command's median per run and its ratio to grep's. -m adds another
+# build of the program (the one before a change) to the same turns.
 #
-#   bench/startup.sh [-B BUILD_DIR] [-r ROUNDS] [-n RUNS] [-m OTHER_MIRELKA]...
+#   bench/startup.sh [-B BUILD_DIR] [-n RUNS] [-m OTHER_MIRELKA]...
 set -euo pipefail
 
 build=build
-rounds=9
-runs=200
+runs=1000
 others=()
-while getopts "B:r:n:m:h" opt; do
+while getopts "B:n:m:h" opt; do
   case $opt in
     B) build=$OPTARG ;;
-    r) rounds=$OPTARG ;;
     n) runs=$OPTARG ;;
     m) others+=("$(realpath "$OPTARG")") ;;
-    *) sed -n '2,10p' "$0"; exit 2 ;;
+    *) sed -n '2,9p' "$0"; exit 2 ;;
   esac
 done
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,33 +36,32 @@ for other in "${others[@]}"; do
   commands+=("$other bonn")
 done
 
-declare -A wall cpu faults
-stat_once() {  # $1: the command's index; appends its means to the lists
-  local report
-  # shellcheck disable=SC2086  # the environment and the command are split into words
-  report=$(env ${environments[$1]} perf stat -e task-clock,page-faults -r "$runs" \
-    ${commands[$1]} 2>&1 >/dev/null </dev/null)
-  cpu[$1]+="$(awk '/msec task-clock/ {print $1}' <<<"$report") "
-  faults[$1]+="$(awk '/page-faults/ {gsub(",", "", $1); print $1}' <<<"$report") "
-  wall[$1]+="$(awk '/seconds time elapsed/ {printf "%.4f", $1 * 1000}' <<<"$report") "
-}
-for ((round = 0; round < rounds; round++)); do
+samples=$(mktemp)
+trap 'rm -f "$samples"' EXIT
+for ((run = 0; run < runs; run++)); do
   for i in "${!commands[@]}"; do
-    stat_once "$i"
+    # shellcheck disable=SC2086  # the environment and the command are split into words
+    env ${environments[$i]} perf stat -x, -e duration_time,task-clock,page-faults \
+      ${commands[$i]} 2>&1 >/dev/null </dev/null | awk -F, -v i="$i" '
+        $3 == "duration_time" {wall = $1 / 1e6}
+        $3 == "task-clock" {cpu = $1}
+        $3 == "page-faults" {faults = $1}
+        END {print i, wall, cpu, faults}' >>"$samples"
   done
 done
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
-echo "load average after the runs: $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds of $runs runs, medians"
+echo "load average after the runs: $(cut -d' ' -f1-3 /proc/loadavg); $runs runs each, medians"
 echo
 echo "| sample gazetteer | wall ms | vs grep | CPU ms | vs grep | page faults |"
 echo "|---|---:|---:|---:|---:|---:|"
-grep_wall=$(median "${wall[0]}")
-grep_cpu=$(median "${cpu[0]}")
+median() {  # $1: the command's index, $2: the column
+  awk -v i="$1" -v c="$2" '$1 == i {print $c}' "$samples" | sort -g |
+    awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
+}
+grep_wall=$(median 0 2)
+grep_cpu=$(median 0 3)
 for i in "${!commands[@]}"; do
-  w=$(median "${wall[$i]}")
-  c=$(median "${cpu[$i]}")
-  f=$(median "${faults[$i]}")
-  awk -v l="${labels[$i]}" -v w="$w" -v c="$c" -v f="$f" -v gw="$grep_wall" -v gc="$grep_cpu" \
+  awk -v l="${labels[$i]}" -v w="$(median "$i" 2)" -v c="$(median "$i" 3)" \
+    -v f="$(median "$i" 4)" -v gw="$grep_wall" -v gc="$grep_cpu" \
     'BEGIN {printf "| %s | %.2f | %.2f | %.2f | %.2f | %d |\n", l, w, w / gw, c, c / gc, f}'
 done
