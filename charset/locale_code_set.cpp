@@ -16,25 +16,41 @@ namespace mirelka::charset {
 
 namespace {
 
-// Converts `in` from one code set to another; nothing where iconv cannot, or where a
-// byte is invalid or incomplete in the source.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in) {
-  const iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(in.size() * 4 + 16, '\0');
-  char* in_ptr = const_cast<char*>(in.data());
-  std::size_t in_left = in.size();
-  char* out_ptr = out.data();
-  std::size_t out_left = out.size();
-  const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  const bool whole =
-      result != static_cast<std::size_t>(-1) && in_left == 0 &&
-      iconv(cd, nullptr, nullptr, &out_ptr, &out_left) != static_cast<std::size_t>(-1);
-  iconv_close(cd);
-  if (!whole) return std::nullopt;
-  out.resize(out.size() - out_left);
-  return out;
-}
+// A conversion from one code set to another through iconv, opened once for the many
+// single characters of a table.
+class Conversion {
+ public:
+  Conversion(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Conversion() {
+    if (Open()) iconv_close(cd_);
+  }
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+
+  // `in` converted, from the initial shift state on; nothing where iconv cannot, or where
+  // a byte is invalid or incomplete in the source.
+  std::optional<std::string> operator()(std::string_view in) const {
+    if (!Open()) return std::nullopt;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(in.size() * 4 + 16, '\0');
+    char* in_ptr = const_cast<char*>(in.data());
+    std::size_t in_left = in.size();
+    char* out_ptr = out.data();
+    std::size_t out_left = out.size();
+    const std::size_t result = iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left);
+    const bool whole =
+        result != static_cast<std::size_t>(-1) && in_left == 0 &&
+        iconv(cd_, nullptr, nullptr, &out_ptr, &out_left) != static_cast<std::size_t>(-1);
+    if (!whole) return std::nullopt;
+    out.resize(out.size() - out_left);
+    return out;
+  }
+
+ private:
+  bool Open() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  iconv_t cd_;
+};
 
 void SetGlyph(Glyph& glyph, std::string_view bytes) {
   glyph.length = bytes.size();
@@ -129,10 +145,11 @@ LocaleCodeSet::LocaleCodeSet(std::string name) : name_(std::move(name)), utf8_(N
   // The C locale's code set is ASCII, which says nothing about the bytes from 0x80 up:
   // they are read as Latin-1, the most common 8-bit code set.
   const auto read_bytes = [this](const std::string& from) {
+    const Conversion to_utf8("UTF-8", from.c_str());
     bool any = false;
     for (unsigned byte = 0x80; byte < 0x100; ++byte) {
       const char in = static_cast<char>(byte);
-      const auto utf8 = Convert("UTF-8", from.c_str(), std::string_view(&in, 1));
+      const auto utf8 = to_utf8(std::string_view(&in, 1));
       if (!utf8) continue;
       const auto decoded = console::DecodeUtf8(*utf8);
       // C1 controls are no characters to type.
@@ -156,6 +173,8 @@ LocaleCodeSet::LocaleCodeSet(std::string name) : name_(std::move(name)), utf8_(N
       for (char32_t byte = 0xA0; byte < 0x100; ++byte) high_bytes_[byte - 0x80] = byte;
     }
   }
+  // Opened only where the code set needs it.
+  std::optional<Conversion> to_own;
   for (unsigned code = 0; code < 0x100; ++code) {
     const auto byte = static_cast<std::uint8_t>(code);
     if (utf8_) {
@@ -179,7 +198,8 @@ LocaleCodeSet::LocaleCodeSet(std::string name) : name_(std::move(name)), utf8_(N
     }
     // One byte of the code set's upper part (0xA0 up: 0x80 to 0x9F are C1 controls on
     // an 8-bit terminal) stands in the same single column as the glyph.
-    const auto own = Convert(name_.c_str(), "UTF-8", glyph);
+    if (!to_own) to_own.emplace(name_.c_str(), "UTF-8");
+    const auto own = (*to_own)(glyph);
     if (own && own->size() == 1 && static_cast<std::uint8_t>((*own)[0]) >= 0xA0) {
       SetGlyph(glyphs_[code], *own);
     }
@@ -194,7 +214,7 @@ std::optional<std::string> LocaleCodeSet::ToUtf8(std::string_view bytes) const {
     for (const char c : bytes) console::AppendUtf8(utf8, static_cast<unsigned char>(c));
     return utf8;
   }
-  return Convert("UTF-8", input_name_.c_str(), bytes);
+  return Conversion("UTF-8", input_name_.c_str())(bytes);
 }
 
 std::optional<char32_t> LocaleCodeSet::ByteCharacter(std::uint8_t byte) const {
