@@ -10,7 +10,10 @@
 #include <immintrin.h>
 #define MIRELKA_X86 1
 #if MIRELKA_HAVE_CPU_FEATURE_ACTIVE
+// glibc's header is C, whose _Bool is C++'s bool: GCC takes it as it is, clang does not.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 #endif
 #endif
 // NEON is part of every AArch64 processor. The layer reads its masks in little-endian
