@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
   if (isatty(STDOUT_FILENO) != 1 || terminal::TermIsDumb()) {
     lookup::PlainStreams streams;
     // Told before the repair puts /dev/null in its place, where the matches would vanish.
-    streams.output_closed = terminal::StreamClosed(STDOUT_FILENO);
-    terminal::OpenMissingStandardStreams();
+    const terminal::ClosedStreams closed = terminal::ClosedStandardStreams();
+    streams.output_closed = closed[STDOUT_FILENO];
+    terminal::OpenMissingStandardStreams(closed);
     return lookup::RunPlainLookup(argc, argv, scan::RealGazetteer(), streams, code_set);
   }
 

@@ -49,7 +49,8 @@ class LocaleCodeSet {
 
  private:
   std::string name_;
-  std::string input_name_;  // the code set bytes are read in: name_, or Latin-1 for ASCII
+  std::string input_name_;     // the code set bytes are read in: name_, or Latin-1 for ASCII
+  bool input_latin1_ = false;  // input_name_ is Latin-1, read without iconv
   bool utf8_ = false;
   std::array<char32_t, 128> high_bytes_{};  // by byte - 0x80; 0 where the byte is none
   GlyphTable glyphs_{};

@@ -35,7 +35,12 @@ class Cp437Index {
   std::array<std::uint8_t, kIndexSize> table_{};
 };
 
-const Cp437Index kIndex;
+// Made at its first use, not at every start of the program: a search text in plain ASCII
+// never needs it.
+const Cp437Index& Index() {
+  static const Cp437Index index;
+  return index;
+}
 
 // Close letters that decomposition does not give: letters that are not an accented
 // base letter in Unicode, and typographic punctuation.
@@ -69,7 +74,7 @@ const char* FindTransliteration(char32_t ch) {
 // compatibility decomposition less the marks. False (and nothing appended) when the
 // code page has none of them.
 bool AppendCloseForm(char32_t ch, std::string& out, bool& transliterated) {
-  if (const std::uint8_t code = kIndex.Find(ch)) {
+  if (const std::uint8_t code = Index().Find(ch)) {
     out.push_back(static_cast<char>(code));
     return true;
   }
@@ -89,7 +94,7 @@ bool AppendCloseForm(char32_t ch, std::string& out, bool& transliterated) {
   const std::size_t mark = out.size();
   for (utf8proc_ssize_t i = 0; i < n; ++i) {
     const std::uint8_t code =
-        kIndex.Find(static_cast<char32_t>(parts[static_cast<std::size_t>(i)]));
+        Index().Find(static_cast<char32_t>(parts[static_cast<std::size_t>(i)]));
     if (code == 0) {
       out.resize(mark);
       return false;
@@ -122,6 +127,13 @@ bool IsWhiteSpace(char32_t ch) {
     default:
       return ch >= 0x2000 && ch <= 0x200A;
   }
+}
+
+bool IsAscii(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
 
 bool IsPrintableAscii(std::string_view bytes) {
@@ -221,6 +233,11 @@ std::optional<Cp437Text> Cp437Converter::PlaceName(std::string_view utf8) {
 
 std::optional<Cp437Text> Cp437Converter::SearchText(std::string_view utf8) {
   Cp437Text result;
+  // ASCII is its own composed form, and each of its codes is kept as it is.
+  if (IsAscii(utf8)) {
+    result.bytes.assign(utf8);
+    return result;
+  }
   if (!Compose(utf8)) return std::nullopt;
   for (const std::int32_t cp : code_points_) {
     const auto ch = static_cast<char32_t>(cp);

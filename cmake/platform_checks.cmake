@@ -20,5 +20,13 @@ check_cxx_source_compiles("
 #include <string.h>
 int main() { static const char s[] = \"ab\"; return memrchr(s, 'a', 2) == s ? 0 : 1; }"
   MIRELKA_HAVE_MEMRCHR)
+# glibc on x86 (<sys/platform/x86.h> with CPU_FEATURE_ACTIVE): the features the C library
+# found at its start.
+check_cxx_source_compiles("
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+int main() { return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(SSE2) ? 0 : 1; }"
+  MIRELKA_HAVE_CPU_FEATURE_ACTIVE)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/platform_features.hpp.in
                ${PROJECT_BINARY_DIR}/generated/platform_features.hpp)

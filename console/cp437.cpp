@@ -68,8 +68,8 @@ std::size_t Utf8Length(char32_t ch) {
   return 4;
 }
 
-void AppendUtf8(std::string& out, char32_t ch) {
-  const auto put = [&out](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
+std::size_t EncodeUtf8(char32_t ch, char* out) {
+  const auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte); };
   const auto c = static_cast<std::uint32_t>(ch);
   const std::size_t length = Utf8Length(ch);
   if (length == 1) {
@@ -87,6 +87,12 @@ void AppendUtf8(std::string& out, char32_t ch) {
     put(0x80 | ((c >> 6) & 0x3F));
     put(0x80 | (c & 0x3F));
   }
+  return length;
+}
+
+void AppendUtf8(std::string& out, char32_t ch) {
+  char bytes[4];
+  out.append(bytes, EncodeUtf8(ch, bytes));
 }
 
 namespace {

@@ -20,6 +20,8 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t ch);
 
 // The number of bytes of the UTF-8 form of `ch` (1 to 4).
 std::size_t Utf8Length(char32_t ch);
+// Writes the UTF-8 form of `ch` at `out` (room for 4 bytes); returns its length.
+std::size_t EncodeUtf8(char32_t ch, char* out);
 // Appends the UTF-8 form of `ch`.
 void AppendUtf8(std::string& out, char32_t ch);
 // Decodes one UTF-8 character at the start of `bytes`: its code point and length, or

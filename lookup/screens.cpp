@@ -35,10 +35,6 @@ void WriteBar(console::Console& console, std::string_view bar) {
 
 }  // namespace
 
-const std::string kTitleBar{kTitleText};
-const std::string kFooterBar{kFooterText};
-const std::string kPageFullPrompt{kPromptText};
-
 void ClearToGround(console::Console& console) {
   console.ClearScreen();
   console.SetColours(kRed, kLightGrey);

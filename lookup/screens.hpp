@@ -8,6 +8,7 @@
 
 #include "console/colours.hpp"
 #include "console/console.hpp"
+#include "lookup/screen_texts.hpp"
 
 namespace mirelka::lookup {
 
@@ -16,11 +17,11 @@ inline constexpr std::uint8_t kGroundAttribute =
     console::ColoursToAttribute(console::colour::kRed, console::colour::kLightGrey);
 
 // " MIRELKA" and blanks: exactly 80 characters, white on red.
-extern const std::string kTitleBar;
+inline constexpr std::string_view kTitleBar = text::kTitleText;
 // The information line on row 25: exactly 80 characters, white on red.
-extern const std::string kFooterBar;
+inline constexpr std::string_view kFooterBar = text::kFooterText;
 // "      ■ TASTE ■" in code page 437.
-extern const std::string kPageFullPrompt;
+inline constexpr std::string_view kPageFullPrompt = text::kPromptText;
 
 // The whole screen blank in red on light grey: cleared in the colours in force, then again
 // in 4/7. The cursor ends at row 1, column 1.

@@ -89,14 +89,18 @@ char* WriteTextLine(char* out, std::string_view cp437, const charset::GlyphTable
 }
 
 TextOutput::TextOutput(int fd, const charset::GlyphTable& glyphs)
-    : fd_(fd), glyphs_(glyphs), buffer_(kBlockSize, '\0') {}
+    : fd_(fd), glyphs_(glyphs), buffer_(new char[kBlockSize]), capacity_(kBlockSize) {}
 
 char* TextOutput::Room(std::size_t size) {
-  if (buffer_.size() - used_ < size) {
+  if (capacity_ - used_ < size) {
     Flush();
-    if (buffer_.size() < size) buffer_.resize(size);
+    // Empty now: a larger buffer needs nothing of the old one.
+    if (capacity_ < size) {
+      buffer_.reset(new char[size]);
+      capacity_ = size;
+    }
   }
-  return buffer_.data() + used_;
+  return buffer_.get() + used_;
 }
 
 void TextOutput::WriteLine(std::string_view cp437) {
@@ -118,7 +122,7 @@ void TextOutput::WriteBlock(std::string_view text) {
 }
 
 void TextOutput::Flush() {
-  const int error = console::WriteAll(fd_, std::string_view(buffer_.data(), used_));
+  const int error = console::WriteAll(fd_, std::string_view(buffer_.get(), used_));
   used_ = 0;
   if (error != 0)
     failure::RaiseFailure(failure::FailureForErrno(error), failure::site::kWritePlainOutput);

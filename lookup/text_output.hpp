@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "charset/locale_code_set.hpp"
@@ -45,7 +45,10 @@ class TextOutput {
 
   int fd_;
   const charset::GlyphTable& glyphs_;
-  std::string buffer_;    // allocated once at its full size: never filled or cleared
+  // Allocated at its full size and never filled or cleared: only the pages written to
+  // are ever touched (a short lookup writes one).
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
   std::size_t used_ = 0;  // the bytes of buffer_ still to write
 };
 

@@ -45,7 +45,7 @@ done
 export_pc=(env PKG_CONFIG_LIBDIR="$root/build-posix/pkgconfig")
 "${export_pc[@]}" cmake -S . -B build-posix -G Ninja -DMIRELKA_WERROR=ON -DMIRELKA_BENCH=OFF \
   -DMIRELKA_HAVE_SCHED_GETAFFINITY=0 -DMIRELKA_HAVE_PIPE2=0 -DMIRELKA_HAVE_EVENTFD=0 \
-  -DMIRELKA_HAVE_MEMRCHR=0 >/dev/null
+  -DMIRELKA_HAVE_MEMRCHR=0 -DMIRELKA_HAVE_CPU_FEATURE_ACTIVE=0 >/dev/null
 "${export_pc[@]}" ninja -C build-posix -j "$jobs"
 if ldd build-posix/app/mirelka | grep -q libasound; then
   echo "the build without ALSA links libasound" >&2

@@ -26,6 +26,13 @@ bash scripts/fetch-cities500.sh || echo "cities500.txt could not be fetched: its
 echo "== normal build"
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs"
+# A start needs no library but the C library: the C++ runtime and utf8proc are linked in,
+# and nothing unused (the maths library) is named at all.
+needed=$(readelf -d build/app/mirelka | awk '/\(NEEDED\)/ {print $NF}' | tr -d '[]' | sort | xargs)
+if [ "$needed" != "ld-linux-x86-64.so.2 libc.so.6" ]; then
+  echo "the program needs more than the C library at its start: $needed" >&2
+  exit 1
+fi
 
 echo "== sanitizer build (address, undefined) with the fuzz target"
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -6,10 +6,17 @@
 #include <cstring>
 
 #include "lookup/scan/two_way_search.hpp"
+#include "platform_features.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define MIRELKA_X86 1
+#if MIRELKA_HAVE_CPU_FEATURE_ACTIVE
+// glibc's header is C, whose _Bool is C++'s bool: GCC takes it as it is, clang does not.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#endif
 #endif
 // NEON is part of every AArch64 processor. The layer reads its masks in little-endian
 // lane order.
@@ -270,15 +277,34 @@ struct Avx2Layer {
 
 }  // namespace
 
+#if defined(MIRELKA_X86)
+namespace {
+
+// What the processor runs (and the system has enabled: AVX2's registers are saved on a
+// switch). Where the C library tells the features it found at its own start, they are
+// taken from it: __builtin_cpu_supports asks the processor again with cpuid, in a
+// constructor run at every start, and on a virtual machine each cpuid traps to the
+// hypervisor (a tenth of a short lookup's time).
+#if MIRELKA_HAVE_CPU_FEATURE_ACTIVE
+bool RunsSse2() { return CPU_FEATURE_ACTIVE(SSE2); }
+bool RunsAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
+#else
+bool RunsSse2() { return __builtin_cpu_supports("sse2") != 0; }
+bool RunsAvx2() { return __builtin_cpu_supports("avx2") != 0; }
+#endif
+
+}  // namespace
+#endif
+
 bool Supports(InstructionSet set) {
   switch (set) {
     case InstructionSet::kPortable:
       return true;
 #if defined(MIRELKA_X86)
     case InstructionSet::kSse2:
-      return __builtin_cpu_supports("sse2") != 0;
+      return RunsSse2();
     case InstructionSet::kAvx2:
-      return __builtin_cpu_supports("avx2") != 0;
+      return RunsAvx2();
 #else
     case InstructionSet::kSse2:
     case InstructionSet::kAvx2:

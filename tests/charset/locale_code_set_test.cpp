@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace mirelka::charset {
 namespace {
@@ -64,6 +69,80 @@ TEST(LocaleCodeSet, BytesReadInTheCodeSet) {
   EXPECT_EQ(LocaleCodeSet("UTF-8").ToUtf8("\xfc"), std::nullopt);
   EXPECT_TRUE(NamesUtf8("de_DE.utf8"));
   EXPECT_FALSE(NamesUtf8("de_DE.ISO-8859-1"));
+}
+
+// ASCII and Latin-1 are converted without iconv: each must read and write exactly as iconv
+// does under another of its names for the same code set.
+TEST(LocaleCodeSet, AsciiAndLatin1AsIconvHasThem) {
+  const struct {
+    const char* own;
+    const char* through_iconv;
+  } pairs[] = {
+      {"ISO-8859-1", "IBM819"},
+      {"latin1", "CP819"},
+      {"ANSI_X3.4-1968", "ISO646-US"},
+      {"US-ASCII", "ISO646-US"},
+  };
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair.own);
+    const LocaleCodeSet own(pair.own);
+    const LocaleCodeSet reference(pair.through_iconv);
+    for (unsigned code = 0; code < 256; ++code) {
+      EXPECT_EQ(GlyphOf(own, code), GlyphOf(reference, code)) << code;
+      const auto byte = static_cast<std::uint8_t>(code);
+      EXPECT_EQ(own.ByteCharacter(byte), reference.ByteCharacter(byte)) << code;
+      const char in[] = {static_cast<char>(byte), 'x'};
+      EXPECT_EQ(own.ToUtf8(std::string_view(in, 2)), reference.ToUtf8(std::string_view(in, 2)))
+          << code;
+    }
+  }
+}
+
+// The locale's settings, set for one test and put back as they were after it.
+class LocaleSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+      const char* value = std::getenv(kNames[i]);
+      saved_[i] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    }
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < kNames.size(); ++i) Set(kNames[i], saved_[i]);
+  }
+  static void Set(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  static constexpr std::array<const char*, 3> kNames = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::array<std::optional<std::string>, 3> saved_;
+};
+
+TEST_F(LocaleSettings, TheCodeSetOfTheDecidingSetting) {
+  const struct {
+    std::optional<std::string> lc_all, lc_ctype, lang;
+    const char* code_set;
+  } cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, "ANSI_X3.4-1968"},  // the C locale
+      {"", "", "", "ANSI_X3.4-1968"},
+      {"C", std::nullopt, "C.UTF-8", "ANSI_X3.4-1968"},  // LC_ALL first
+      {"POSIX", std::nullopt, std::nullopt, "ANSI_X3.4-1968"},
+      {"", "C.UTF-8", "C", "UTF-8"},  // an empty one counts as unset
+      {std::nullopt, std::nullopt, "C.utf8", "UTF-8"},
+      {std::nullopt, std::nullopt, "xx_YY.UTF-8@euro", "UTF-8"},  // named, not installed
+      {std::nullopt, std::nullopt, "xx_YY.ISO-8859-2", "ISO-8859-2"},
+      {std::nullopt, "xx_YY", std::nullopt, ""},  // no code set in the name: ASCII
+  };
+  for (const auto& c : cases) {
+    Set("LC_ALL", c.lc_all);
+    Set("LC_CTYPE", c.lc_ctype);
+    Set("LANG", c.lang);
+    EXPECT_EQ(LocaleCodeSet::FromEnvironment().Name(), c.code_set)
+        << c.lc_all.value_or("-") << " " << c.lc_ctype.value_or("-") << " " << c.lang.value_or("-");
+  }
 }
 
 }  // namespace

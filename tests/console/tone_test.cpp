@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace mirelka::console {
@@ -22,6 +23,16 @@ TEST(MakeTone, PeriodAndLength) {
       {32767, 1.01, 36, 32},  // 32.32 rounds down
       {440, 1.02, 2711, 33},  // 32.64 rounds up
       {1000, kMaxToneTicks, 1193, 2147483648U},
+      // Halves round up, and the largest number below a half rounds down (1/32 tick is
+      // exact in binary, so each is exactly that many 32nds).
+      {440, 32.5 / 32, 2711, 33},
+      {440, std::nextafter(32.5, 0.0) / 32, 2711, 32},
+      {440, 2.5 / 32, 2711, 3},
+      {440, std::nextafter(2.5, 0.0) / 32, 2711, 2},
+      {440, 1.5 / 32, 2711, 2},
+      {440, 0.5 / 32, 2711, 1},
+      {440, std::nextafter(0.5, 0.0) / 32, 2711, 1},  // 0, and never less than one step
+      {440, (kMaxToneTicks * 32 - 0.5) / 32, 2711, 2147483648U},
   };
   for (const auto& c : cases) {
     const Tone tone = MakeTone(c.frequency, c.ticks);

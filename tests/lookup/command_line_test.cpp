@@ -31,6 +31,7 @@ TEST(CommandLineText, JoinsTheArgumentsAndDropsOnlyLeadingBlanks) {
       {{"  Bad  Ems "}, "Bad  Ems "},      // inside blanks stay
       {{"\tBonn"}, "\tBonn"},              // a leading tab stays
       {{" \t Bonn"}, "\t Bonn"},           // and ends the skipping
+      {{"a\x01\x7F"}, "a\x01\x7F"},        // ASCII controls stay as they are
       {{"m\xC3\xBCnchen"}, "m\x81nchen"},  // ü in UTF-8 to CP437
       {{"Stra\xC3\x9F"
         "e",
