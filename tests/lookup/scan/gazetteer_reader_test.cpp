@@ -302,7 +302,9 @@ TEST(GazetteerReader, ParallelCasesFromRealBytes) {
   for (const auto& c : ReaderCases()) {
     for (const Shape& shape : shapes) {
       // Byte-sized parts of the largest cases cost much and show nothing new.
-      if (shape.part < 8 && c.bytes.size() > 20000) continue;
+      const std::size_t smallest =
+          shape.dense != 0 ? std::min(shape.part, shape.dense) : shape.part;
+      if (smallest < 8 && c.bytes.size() > 20000) continue;
       SCOPED_TRACE(std::string(c.name) + ", part " + std::to_string(shape.part) + ", threads " +
                    std::to_string(shape.threads));
       EXPECT_EQ(ReadAll(c.bytes, shape), c.expected);
