@@ -9,6 +9,10 @@
 #   for a text that matches nothing (xyzzyq) and for `e`, which matches most lines (then
 #   also rg writing the lines; every output goes to /dev/null but grep's, which goes to a
 #   file: GNU grep stops at the first match when its output is /dev/null);
+#   - the matcher's worst case (a file as large of lines of 254 a's and a b, searched for
+#   255 a's) on each thread count, against xyzzyq searched in the same file on as many (the
+#   same bytes in the page cache: how a file was written decides the size of its pages
+#   there, and with it the cost of mapping them);
 #   - the sample gazetteer (sample/GEO.###): mirelka bonn against LC_ALL=C grep -i bonn.
 # Then the peak resident memory and the largest private memory (RssAnon) seen of each
 # mirelka run.
@@ -110,6 +114,39 @@ for text in xyzzyq e; do
   table "$size MiB, \`$text\`" "rg -c@$text" "${order[@]}"
 done
 
+# The matcher's worst case, each thread count against its own time for xyzzyq in the same
+# file.
+worst_dir=/tmp/mirelka-bench/adversarial-$size
+mkdir -p "$worst_dir"
+if [[ ! -f $worst_dir/GEO.### ]] || (($(stat -c %s "$worst_dir/GEO.###") != size << 20)); then
+  # `yes` ends by SIGPIPE once head has its bytes.
+  yes "$(printf 'a%.0s' $(seq 254))b"$'\r' | head -c $((size << 20)) >"$worst_dir/GEO.###" || true
+fi
+cat "$worst_dir/GEO.###" >/dev/null
+worst_text=$(printf 'a%.0s' $(seq 255))
+cd "$worst_dir"
+commands=(
+  ["mirelka, 1 thread@worst"]="env MIRELKA_THREADS=1 $mirelka $worst_text"
+  ["mirelka, 2 threads@worst"]="env MIRELKA_THREADS=2 $mirelka $worst_text"
+  ["mirelka, 4 threads@worst"]="env MIRELKA_THREADS=4 $mirelka $worst_text"
+  ["mirelka, 8 threads@worst"]="env MIRELKA_THREADS=8 $mirelka $worst_text"
+  ["mirelka, default threads@worst"]="$mirelka $worst_text"
+  ["mirelka, 1 thread@worst-rare"]="env MIRELKA_THREADS=1 $mirelka xyzzyq"
+  ["mirelka, 2 threads@worst-rare"]="env MIRELKA_THREADS=2 $mirelka xyzzyq"
+  ["mirelka, 4 threads@worst-rare"]="env MIRELKA_THREADS=4 $mirelka xyzzyq"
+  ["mirelka, 8 threads@worst-rare"]="env MIRELKA_THREADS=8 $mirelka xyzzyq"
+  ["mirelka, default threads@worst-rare"]="$mirelka xyzzyq"
+)
+run_all
+echo
+echo "| $size MiB of 254 a's and a b per line | 255 a's, ms | xyzzyq, ms | ratio |"
+echo "|---|---:|---:|---:|"
+for threads in "1 thread" "2 threads" "4 threads" "8 threads" "default threads"; do
+  ms=$(median "${times[mirelka, $threads@worst]}")
+  rare_ms=$(median "${times[mirelka, $threads@worst-rare]}")
+  echo "| mirelka, $threads | $ms | $rare_ms | $(awk -v a="$ms" -v b="$rare_ms" 'BEGIN {printf "%.2f", a / b}') |"
+done
+
 cd "$root/sample"
 commands=(
   ["grep -i bonn@sample"]="env LC_ALL=C grep -i bonn GEO.###"
@@ -139,12 +176,16 @@ cd "$dir"
 echo
 echo "| mirelka, $size MiB | peak RSS | RssAnon |"
 echo "|---|---:|---:|"
-for text in xyzzyq e; do
+for text in xyzzyq e worst; do
+  run_in=$dir
+  [[ $text == worst ]] && run_in=$worst_dir
   for threads in 1 2 4 8 default; do
+    search=$text
+    [[ $text == worst ]] && search=$worst_text
     if [[ $threads == default ]]; then
-      echo "| \`$text\`, default threads | $(memory "$mirelka" "$text") |"
+      echo "| \`$text\`, default threads | $(cd "$run_in" && memory "$mirelka" "$search") |"
     else
-      echo "| \`$text\`, $threads threads | $(MIRELKA_THREADS=$threads memory "$mirelka" "$text") |"
+      echo "| \`$text\`, $threads threads | $(cd "$run_in" && MIRELKA_THREADS=$threads memory "$mirelka" "$search") |"
     fi
   done
 done

@@ -2,6 +2,7 @@
 #include "lookup/text_output.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -17,16 +18,29 @@ namespace {
 // Lines are gathered up to this size before one write.
 constexpr std::size_t kBlockSize = 64 * 1024;
 
-// Whether each of the 8 bytes of `word` is printable ASCII (0x20 to 0x7E).
-constexpr bool AllPrintable(std::uint64_t word) {
+// The high bit of each byte of `word` that is not printable ASCII (0x20 to 0x7E), exactly:
+// no borrow crosses from one byte into the next.
+constexpr std::uint64_t NotPrintable(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHigh = 0x8080808080808080;
-  // A byte with its high bit set is no ASCII; of the rest, one below 0x20 borrows into its
-  // high bit when 0x20 is taken away, and 0x7F becomes 0 when XORed with it.
-  const std::uint64_t below_space = (word - 0x20 * kOnes) & ~word;
-  const std::uint64_t del = word ^ (0x7F * kOnes);
-  const std::uint64_t is_del = (del - kOnes) & ~del;
-  return ((word | below_space | is_del) & kHigh) == 0;
+  constexpr std::uint64_t kLow7 = ~kHigh;
+  // Of the bytes below 0x80: one below 0x20 has no bit of 0x60 set, and 0x7F has all of
+  // its low seven bits set; both tests are done on the low seven bits, which cannot carry
+  // into the next byte.
+  const std::uint64_t low = word & kLow7;
+  const std::uint64_t has_0x60 = ((low & (0x60 * kOnes)) + kLow7) & kHigh;
+  const std::uint64_t is_del = (low + kOnes) & kHigh;
+  return (word & kHigh) | (~has_0x60 & kHigh) | is_del;
+}
+
+// The number of bytes in front of the first flagged one of a non-zero NotPrintable mask of
+// a word loaded in memory order.
+inline unsigned PrintablePrefix(std::uint64_t flags) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<unsigned>(std::countr_zero(flags)) / 8;
+  } else {
+    return static_cast<unsigned>(std::countl_zero(flags)) / 8;
+  }
 }
 
 }  // namespace
@@ -36,12 +50,19 @@ char* DecodeInto(char* out, std::string_view cp437, const charset::GlyphTable& t
   const char* const end = in + cp437.size();
   while (in != end) {
     // A run of printable ASCII (most of a place line) is itself in every form: copied 8
-    // bytes at a time.
+    // bytes at a time, the last word of a run whole too (the bytes after the run are
+    // written over next).
     while (end - in >= 8) {
       std::uint64_t word = 0;
       std::memcpy(&word, in, sizeof word);
-      if (!AllPrintable(word)) break;
-      std::memcpy(out, in, sizeof word);
+      std::memcpy(out, &word, sizeof word);
+      const std::uint64_t flags = NotPrintable(word);
+      if (flags != 0) {
+        const unsigned run = PrintablePrefix(flags);
+        in += run;
+        out += run;
+        break;
+      }
       in += 8;
       out += 8;
     }

@@ -1,9 +1,11 @@
-// The per-instruction-set layers of the candidate search and the choice among them.
+// The per-instruction-set layers of the candidate search, the searches compiled over each
+// (the candidate search, the comparison and the two-way search), and the choice among them.
 #include "lookup/scan/candidate_search.hpp"
 
 #include <bit>
 #include <cstring>
 
+#include "lookup/scan/two_way_search.hpp"
 #include "platform_features.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -86,6 +88,10 @@ std::size_t RunPortable(const char* text, const std::uint8_t* a, const std::uint
   return candidate::Run<PortableLayer>(text, a, b, from, to);
 }
 
+const char* TwoWayPortable(const TwoWayPlan& plan, const char* first, const char* end) {
+  return two_way::Find<PortableLayer>(plan, first, end);
+}
+
 #if defined(MIRELKA_NEON)
 
 // NEON (AArch64): sixteen places per step. NEON has no instruction that gathers one bit
@@ -137,6 +143,11 @@ struct NeonLayer {
 [[gnu::flatten]] std::size_t RunNeon(const char* text, const std::uint8_t* a, const std::uint8_t* b,
                                      std::size_t from, std::size_t to) {
   return candidate::Run<NeonLayer>(text, a, b, from, to);
+}
+
+[[gnu::flatten]] const char* TwoWayNeon(const TwoWayPlan& plan, const char* first,
+                                        const char* end) {
+  return two_way::Find<NeonLayer>(plan, first, end);
 }
 
 #endif
@@ -252,6 +263,16 @@ struct Avx2Layer {
   return candidate::Run<Avx2Layer>(text, a, b, from, to);
 }
 
+[[gnu::target("sse2"), gnu::flatten]] const char* TwoWaySse2(const TwoWayPlan& plan,
+                                                             const char* first, const char* end) {
+  return two_way::Find<Sse2Layer>(plan, first, end);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] const char* TwoWayAvx2(const TwoWayPlan& plan,
+                                                             const char* first, const char* end) {
+  return two_way::Find<Avx2Layer>(plan, first, end);
+}
+
 #endif
 
 }  // namespace
@@ -361,6 +382,23 @@ MatchRun MatchRunFor(InstructionSet set) {
 #endif
     default:
       return RunPortable;
+  }
+}
+
+TwoWayFind TwoWayFindFor(InstructionSet set) {
+  switch (set) {
+#if defined(MIRELKA_X86)
+    case InstructionSet::kAvx2:
+      return TwoWayAvx2;
+    case InstructionSet::kSse2:
+      return TwoWaySse2;
+#endif
+#if defined(MIRELKA_NEON)
+    case InstructionSet::kNeon:
+      return TwoWayNeon;
+#endif
+    default:
+      return TwoWayPortable;
   }
 }
 

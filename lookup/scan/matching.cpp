@@ -104,7 +104,7 @@ Matcher::Matcher(std::string_view search_text, InstructionSet set)
   candidates_are_matches_ = folded_.size() <= 2;
   other_forms_ = folded_;
   for (char& c : other_forms_) c = static_cast<char>(kOtherForm[Byte(&c)]);
-  if (!candidates_are_matches_) two_way_.emplace(folded_, other_forms_, run_, next_candidate_);
+  if (!candidates_are_matches_) two_way_.emplace(folded_, other_forms_, set);
 }
 
 bool Matcher::Matches(std::string_view line) const {
@@ -191,8 +191,16 @@ const char* Matcher::FindBeforeMark(const char* first, const char*& end) const {
     if (i == size) return place;
     compared += i + 1;
     if (compared > kComparedPerByte * static_cast<std::size_t>(place - first) + kComparedSlack) {
-      cut_at_mark(place + 1);
-      return two_way_->Find(place + 1, end);
+      // The linear search first, then the bytes it went over (in the processor's cache now)
+      // for the mark: a first match after a mark is none, and no match lies before it.
+      const char* const hit = two_way_->Find(place + 1, end);
+      const char* const seen = hit != nullptr ? hit : end;
+      if (const void* mark = std::memchr(place + 1, kEndOfFileMark,
+                                         static_cast<std::size_t>(seen - (place + 1)))) {
+        end = static_cast<const char*>(mark);
+        return nullptr;
+      }
+      return hit;
     }
   }
   cut_at_mark(last + lead);

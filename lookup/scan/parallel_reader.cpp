@@ -2,6 +2,8 @@
 // and the caller taking the parts in file order.
 #include "lookup/scan/parallel_reader.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "failure/catalogue.hpp"
 #include "failure/failure.hpp"
 #include "failure/system_errors.hpp"
+#include "lookup/scan/file_window.hpp"
 #include "lookup/scan/scan_threads.hpp"
 
 namespace mirelka::scan {
@@ -40,6 +43,16 @@ std::vector<std::unique_ptr<PartView>> PartViews(PositionalSource& source, std::
   return views;
 }
 
+// The size of the parts where many lines match: a power-of-two share of the large parts'
+// size, so that a large part can start again at a multiple of its size.
+std::size_t DensePartSize(const ScanOptions& options, std::size_t part_size, bool mapped) {
+  std::size_t size = options.dense_part_size != 0 ? options.dense_part_size
+                     : mapped                     ? kDenseMappedPartSize
+                                                  : part_size;
+  size = std::clamp<std::size_t>(size, 1, part_size);
+  return part_size % size == 0 ? size : part_size;
+}
+
 std::size_t BufferCount(const ScanOptions& options, unsigned threads) {
   threads = std::clamp(threads, 1u, kMaxScanThreads);
   // Twice the threads: while the reader scans a part itself, the workers go on with the
@@ -64,13 +77,12 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
       matcher_(matcher),
       form_(form),
       mapped_(!views.empty()),
-      part_size_(std::max<std::size_t>(
-          options.part_size != 0 ? options.part_size
-          : mapped_              ? MappedPartSize(BufferCount(options, threads), form != nullptr)
-                                 : kReadPartSize,
-          1)),
-      first_overlap_(std::min(std::max<std::size_t>(options.first_overlap, 1), kPartOverlap)),
-      part_count_(std::max<std::uint64_t>(1, (size + part_size_ - 1) / part_size_)) {
+      part_size_(std::max<std::size_t>(options.part_size != 0 ? options.part_size
+                                       : mapped_              ? kMappedPartSize
+                                                              : kReadPartSize,
+                                       1)),
+      dense_part_size_(DensePartSize(options, part_size_, mapped_)),
+      first_overlap_(std::min(std::max<std::size_t>(options.first_overlap, 1), kPartOverlap)) {
   threads = std::clamp(threads, 1u, kMaxScanThreads);
   const std::size_t buffers = BufferCount(options, threads);
   slots_.resize(buffers);
@@ -78,13 +90,15 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
     slots_[i].view = std::move(views[i]);
   }
   for (Slot& slot : slots_) {
+    if (!mapped_) slot.buffer = AllocateReadBuffer(part_size_ + kPartOverlap);
     if (form_ != nullptr) {
       // Every byte of a part may become a glyph of the form, and each line end a line end:
       // room for the worst. Only the pages written to become the program's.
-      slot.text = AllocateReadBuffer((form_->room_per_byte + 1) * (part_size_ + kPartOverlap) + 64);
+      slot.text_buffer =
+          AllocateReadBuffer((form_->room_per_byte + 1) * (part_size_ + kPartOverlap) + 64);
     }
-    if (!mapped_) slot.buffer = AllocateReadBuffer(part_size_ + kPartOverlap);
   }
+  workers_forget_ = mapped_ && threads > 1;
   try {
     // The calling thread is one of the threads: it scans parts itself whenever it would
     // otherwise wait for one.
@@ -113,6 +127,7 @@ void ParallelReader::StopWorkers() {
     stopping_ = true;
   }
   work_ready_.notify_all();
+  text_free_.notify_all();
   std::unique_lock lock(mutex_);
   worker_done_.wait(lock, [this] { return workers_ == 0; });
 }
@@ -128,29 +143,63 @@ void ParallelReader::Work() {
   for (;;) {
     std::uint64_t part = 0;
     Slot* slot = nullptr;
+    std::pair<std::uint64_t, std::uint64_t> forget;
     {
       std::unique_lock lock(mutex_);
-      work_ready_.wait(lock, [this] {
-        return stopping_ || (next_part_ < part_count_ && next_part_ < consumed_ + slots_.size());
-      });
+      work_ready_.wait(lock, [this] { return stopping_ || PartToTake(); });
       if (stopping_) {
         lock.unlock();
         return done();
       }
-      part = next_part_++;
-      slot = &slots_[part % slots_.size()];
+      slot = &slots_[next_part_ % slots_.size()];
+      part = TakePart(*slot);
+      forget = TakeForgetBatch();
     }
-    Fill(*slot, part);
+    // All views look into the one mapping of the file.
+    if (forget.first < forget.second) slot->view->Forget(forget.first, forget.second);
+    Fill(*slot, part, true);
+    // Once ready, the slot is the reader's, and may be passed and taken again at once.
+    const std::pair<std::uint64_t, std::uint64_t> own{slot->offset, slot->offset + slot->size};
     bool awaited = false;
+    bool forget_part = false;
     {
       const std::lock_guard lock(mutex_);
-      slot->part = part;
-      slot->ready = true;
+      MakeReady(*slot, part);
       awaited = awaited_part_ == part;
+      forget_part = MayForgetPart(*slot, part);
     }
     // Only the part the reader waits for is worth waking it.
     if (awaited) part_ready_.notify_one();
+    if (forget_part) slot->view->Forget(own.first, own.second);
   }
+}
+
+std::uint64_t ParallelReader::TakePart(Slot& slot) {
+  // A large part only at a multiple of its size; small ones until then.
+  const bool large = !dense_ && next_offset_ % part_size_ == 0;
+  slot.offset = next_offset_;
+  slot.size = large ? part_size_ : dense_part_size_;
+  next_offset_ += slot.size;
+  return next_part_++;
+}
+
+void ParallelReader::MakeReady(Slot& slot, std::uint64_t part) {
+  slot.part = part;
+  slot.ready = true;
+  // The parts taken next follow the text of this one: small where a good share of its
+  // bytes became text.
+  if (form_ != nullptr) dense_ = slot.text_size * kDenseShare >= Range(slot);
+}
+
+bool ParallelReader::MayForgetPart(const Slot& slot, std::uint64_t part) const {
+  // Only large parts: the small ones in flight hold little, and each call flushes every
+  // thread's view of the mapping.
+  if (form_ == nullptr || !mapped_ || slot.size < part_size_) return false;
+  // The part before looks at this part's first bytes (its last line's end) until it is
+  // done: given back before that, the look would map them (a whole large folio) again.
+  if (part == 0 || part - 1 < consumed_) return true;
+  const Slot& before = slots_[(part - 1) % slots_.size()];
+  return before.ready && before.part == part - 1;
 }
 
 std::size_t ParallelReader::ReadFully(char* buffer, std::size_t size, std::uint64_t offset,
@@ -164,11 +213,11 @@ std::size_t ParallelReader::ReadFully(char* buffer, std::size_t size, std::uint6
   return got;
 }
 
-void ParallelReader::Fill(Slot& slot, std::uint64_t part) {
-  if (slot.view) return Look(slot, part);
-  const std::uint64_t offset = PartOffset(part);
+void ParallelReader::Fill(Slot& slot, std::uint64_t part, bool wait) {
+  if (slot.view) return Look(slot, part, wait);
+  const std::uint64_t offset = slot.offset;
   const std::uint64_t left = size_ > offset ? size_ - offset : 0;
-  const auto range = static_cast<std::size_t>(std::min<std::uint64_t>(part_size_, left));
+  const std::size_t range = Range(slot);
   const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(range + kPartOverlap, left));
   char* const buffer = slot.buffer.get();
   int error = 0;
@@ -186,38 +235,59 @@ void ParallelReader::Fill(Slot& slot, std::uint64_t part) {
     valid += ReadFully(buffer + valid, want - valid, offset + valid, error);
   }
   slot.data = buffer;
-  Scan(slot, part, valid, range, data_end(), error);
-  WriteText(slot);
+  Scan(slot, valid, range, data_end(), error);
+  WriteText(slot, part, wait);
 }
 
-void ParallelReader::Look(Slot& slot, std::uint64_t part) {
-  const std::uint64_t offset = PartOffset(part);
+void ParallelReader::Look(Slot& slot, std::uint64_t part, bool wait) {
+  const std::uint64_t offset = slot.offset;
   const std::uint64_t left = size_ > offset ? size_ - offset : 0;
-  const auto range = static_cast<std::size_t>(std::min<std::uint64_t>(part_size_, left));
+  const std::size_t range = Range(slot);
   const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(range + kPartOverlap, left));
   int error = 0;
   slot.data = slot.view->Look(offset, window, error);
-  if (slot.data == nullptr) return Scan(slot, part, 0, range, DataEnd::kError, error);
+  if (slot.data == nullptr) return Scan(slot, 0, range, DataEnd::kError, error);
   const DataEnd end = window == left ? DataEnd::kEnd : DataEnd::kMore;
-  Scan(slot, part, window, range, end, 0);
+  Scan(slot, window, range, end, 0);
   // The scan looked at every byte up to `seen`, and so did the writing of the text: they
   // must all have been the file's own. A file cut meanwhile ends the data where it ends
   // now (which the next look checks in turn, as the file may have been cut further).
   for (std::size_t seen = window;;) {
-    WriteText(slot);
+    WriteText(slot, part, wait);
     if (seen == 0) return;  // the file ends before the part now
     const std::uint64_t valid = slot.view->ValidEnd(offset + seen, error);
     if (valid >= offset + seen) return;
     seen = static_cast<std::size_t>(valid > offset ? valid - offset : 0);
-    Scan(slot, part, seen, range, error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
-    if (error != 0) return WriteText(slot);
+    Scan(slot, seen, range, error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
+    if (error != 0) return WriteText(slot, part, wait);
   }
 }
 
-void ParallelReader::WriteText(Slot& slot) const {
-  if (form_ == nullptr) return;
+void ParallelReader::WriteText(Slot& slot, std::uint64_t part, bool wait) {
+  slot.text_size = 0;
   const PartFindings& findings = slot.findings;
-  char* out = slot.text.get();
+  if (form_ == nullptr || findings.matches.empty()) return;
+  if (slot.text_charge == 0) {
+    // The bytes from the first matching line to the end of the last: about the text.
+    const std::size_t last = findings.matches.back();
+    const std::size_t charge = last - findings.matches.front() +
+                               std::min(findings.data_end - last, kMaxLineLength + 2) + 1;
+    std::unique_lock lock(mutex_);
+    auto room = [&] {
+      return part < consumed_ + 2 || text_held_ + charge <= kTextInFlight || !wait;
+    };
+    if (!room()) {
+      ++text_waiters_;
+      text_free_.wait(lock, [&] { return stopping_ || room(); });
+      --text_waiters_;
+      if (stopping_) return;  // nobody takes the text
+    }
+    text_held_ += charge;
+    slot.text_charge = charge;
+  }
+  char* const text = slot.text_buffer.get();
+  slot.text = text;
+  char* out = text;
   for (const std::uint32_t start : findings.matches) {
     const char* const line = slot.data + start;
     const std::size_t left = findings.data_end - start;
@@ -226,14 +296,14 @@ void ParallelReader::WriteText(Slot& slot) const {
         cr == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(cr) - line);
     out = form_->write(out, std::string_view(line, length));
   }
-  slot.text_size = static_cast<std::size_t>(out - slot.text.get());
+  slot.text_size = static_cast<std::size_t>(out - text);
 }
 
-void ParallelReader::Scan(Slot& slot, std::uint64_t part, std::size_t valid, std::size_t range,
-                          DataEnd end, int error) {
+void ParallelReader::Scan(Slot& slot, std::size_t valid, std::size_t range, DataEnd end,
+                          int error) {
   PartFindings& findings = slot.findings;
   try {
-    ScanPart(slot.data, valid, range, part == 0, end, matcher_, findings);
+    ScanPart(slot.data, valid, range, slot.offset == 0, end, matcher_, findings);
     if (end == DataEnd::kError) {
       findings.failure =
           failure::Failure{failure::FailureForErrno(error), failure::site::kReadNextBlock};
@@ -255,14 +325,19 @@ void ParallelReader::Settle() {
       // Rather than wait for its part, the reader scans the next part no worker has taken
       // yet, as long as a slot is free for it.
       while (!(slot.ready && slot.part == part_)) {
-        if (next_part_ < part_count_ && next_part_ < consumed_ + slots_.size()) {
-          const std::uint64_t part = next_part_++;
-          Slot& taken = slots_[part % slots_.size()];
+        if (PartToTake()) {
+          Slot& taken = slots_[next_part_ % slots_.size()];
+          const std::uint64_t part = TakePart(taken);
           lock.unlock();
-          Fill(taken, part);
+          // Never waiting for room for the text: the parts it would wait for wait for it.
+          Fill(taken, part, false);
           lock.lock();
-          taken.part = part;
-          taken.ready = true;
+          MakeReady(taken, part);
+          if (MayForgetPart(taken, part)) {
+            lock.unlock();
+            taken.view->Forget(taken.offset, taken.offset + taken.size);
+            lock.lock();
+          }
         } else {
           awaited_part_ = part_;
           part_ready_.wait(lock, [&] { return slot.ready && slot.part == part_; });
@@ -272,17 +347,23 @@ void ParallelReader::Settle() {
       current_ = &slot;
     }
     const PartStop& stop = current_->findings.stop;
-    if (stop.kind != Kind::kContinue || part_ + 1 >= part_count_ ||
-        pos_ < PartOffset(part_) + stop.at) {
+    if (stop.kind != Kind::kContinue || AtLastPart() || pos_ < current_->offset + stop.at) {
       return;
     }
+    GiveBackText(*current_);
+    bool text_waited = false;
     {
       const std::lock_guard lock(mutex_);
-      slots_[part_ % slots_.size()].ready = false;
+      current_->ready = false;
       consumed_ = part_ + 1;
+      passed_offset_ = current_->offset + current_->size;
+      text_held_ -= current_->text_charge;
+      current_->text_charge = 0;
+      text_waited = text_waiters_ > 0;
     }
-    // One buffer is free: one worker can go on.
+    // One buffer is free: one worker can go on, and a text buffer for a part further on.
     work_ready_.notify_one();
+    if (text_waited) text_free_.notify_all();
     ++part_;
     current_ = nullptr;
     ForgetPassedParts();
@@ -292,19 +373,40 @@ void ParallelReader::Settle() {
   }
 }
 
+void ParallelReader::GiveBackText(Slot& slot) {
+  // A large part's text, written before the parts became small, is not kept: what the
+  // slots hold stays about the text of the small parts.
+  // Whole pages of the system only, within the buffer (which is far larger than its text).
+  if (slot.text_size <= kTextKept) return;
+  const std::uintptr_t page = FileWindow::PageSize();
+  const auto buffer = reinterpret_cast<std::uintptr_t>(slot.text_buffer.get());
+  const std::uintptr_t from = (buffer + kTextKept + page - 1) / page * page;
+  const std::uintptr_t to = (buffer + slot.text_size + page - 1) / page * page;
+  if (from < to) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 void ParallelReader::ForgetPassedParts() {
-  if (!mapped_) return;
-  // The bytes before the part now read are not looked at again. Given back in batches:
-  // each time, every thread's view of the mappings is flushed on its processor.
-  const std::uint64_t passed = PartOffset(part_);
-  if (passed - forgotten_ < kForgetBatch) return;
-  slots_.front().view->Forget(forgotten_, passed);
-  forgotten_ = passed;
+  if (!mapped_ || workers_forget_) return;
+  std::pair<std::uint64_t, std::uint64_t> forget;
+  {
+    const std::lock_guard lock(mutex_);
+    forget = TakeForgetBatch();
+  }
+  if (forget.first < forget.second) slots_.front().view->Forget(forget.first, forget.second);
+}
+
+std::pair<std::uint64_t, std::uint64_t> ParallelReader::TakeForgetBatch() {
+  // The bytes before the part the reader reads are not looked at again. Given back in
+  // batches: each time, every thread's view of the mapping is flushed on its processor.
+  if (!mapped_ || passed_offset_ - forget_taken_ < kForgetBatch) return {0, 0};
+  const std::pair<std::uint64_t, std::uint64_t> batch{forget_taken_, passed_offset_};
+  forget_taken_ = passed_offset_;
+  return batch;
 }
 
 void ParallelReader::RaiseReadFailure() const {
   const PartFindings& findings = current_->findings;
-  const bool first_block = PartOffset(part_) + findings.error_at == 0;
+  const bool first_block = current_->offset + findings.error_at == 0;
   failure::RaiseFailure(findings.failure.number,
                         first_block && findings.failure.number != failure::kMemory
                             ? failure::site::kReadFirstBlock
@@ -319,7 +421,7 @@ void ParallelReader::RaiseTooLong(std::uint64_t at) {
 std::optional<std::string_view> ParallelReader::TakeLine() {
   PartFindings& findings = current_->findings;
   const char* const data = current_->data;
-  const std::uint64_t base = PartOffset(part_);
+  const std::uint64_t base = current_->offset;
   const auto from = static_cast<std::size_t>(pos_ - base);
   const std::size_t end = std::max(findings.data_end, from);
   const void* cr = std::memchr(data + from, kCarriageReturn, end - from);
@@ -337,9 +439,7 @@ std::optional<std::string_view> ParallelReader::TakeLine() {
     const std::uint64_t valid = current_->view->ValidEnd(base + next, error);
     if (valid < base + next) {
       const auto kept = static_cast<std::size_t>(valid > base ? valid - base : 0);
-      Scan(*current_, part_, kept,
-           static_cast<std::size_t>(std::min<std::uint64_t>(part_size_, size_ - base)),
-           error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
+      Scan(*current_, kept, Range(*current_), error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
       match_index_ = 0;
       return std::nullopt;
     }
@@ -354,7 +454,7 @@ bool ParallelReader::AtEnd() {
   only_text_ = false;
   Settle();
   const PartFindings& findings = current_->findings;
-  const std::uint64_t base = PartOffset(part_);
+  const std::uint64_t base = current_->offset;
   switch (findings.stop.kind) {
     case Kind::kContinue:  // only on the last part, of a file changed meanwhile
     case Kind::kEnd:
@@ -373,7 +473,7 @@ std::string_view ParallelReader::ReadLine() {
   for (bool shrank = false;; shrank = true) {
     Settle();
     const PartFindings& findings = current_->findings;
-    const std::uint64_t at = PartOffset(part_) + findings.stop.at;
+    const std::uint64_t at = current_->offset + findings.stop.at;
     // A file cut short right before the line the caller was told of: an empty line, as
     // with one thread.
     if (shrank && pos_ >= at && findings.stop.kind == Kind::kEnd) return {};
@@ -405,7 +505,7 @@ std::optional<std::string_view> ParallelReader::NextMatch(const Matcher& matcher
   for (;;) {
     Settle();
     const PartFindings& findings = current_->findings;
-    const std::uint64_t base = PartOffset(part_);
+    const std::uint64_t base = current_->offset;
     while (match_index_ < findings.matches.size() && base + findings.matches[match_index_] < pos_) {
       ++match_index_;
     }
@@ -425,7 +525,7 @@ bool ParallelReader::PassStop(PartStop::Kind kind, std::uint64_t at) {
   switch (kind) {
     case Kind::kContinue:
       pos_ = std::max(pos_, at);
-      return part_ + 1 < part_count_;
+      return !AtLastPart();
     case Kind::kEnd:
       pos_ = std::max(pos_, at);
       return false;
@@ -450,10 +550,9 @@ std::optional<std::string_view> ParallelReader::NextMatchText(const Matcher& mat
     const PartFindings& findings = current_->findings;
     if (!text_given_) {
       text_given_ = true;
-      if (current_->text_size > 0)
-        return std::string_view(current_->text.get(), current_->text_size);
+      if (current_->text_size > 0) return std::string_view(current_->text, current_->text_size);
     }
-    const std::uint64_t at = PartOffset(part_) + findings.stop.at;
+    const std::uint64_t at = current_->offset + findings.stop.at;
     if (!PassStop(findings.stop.kind, at)) return std::nullopt;
   }
 }

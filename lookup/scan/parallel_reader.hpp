@@ -14,10 +14,22 @@
 // same place in the listing as without threads; whatever a worker found behind that place
 // is never shown. A worker takes a part only while a buffer is free, so the read-ahead is
 // bounded: while the caller waits (for a key, say), the workers stop in a blocking wait once
-// the buffers are full. Workers run on the scan threads (lookup/scan/scan_threads.hpp), which
-// block every asynchronous signal, so handlers run on the calling thread; they hold the
-// reader's lock only to take and hand over a part, never while reading; a break that
-// unwinds the caller stops them and waits until each has returned.
+// the buffers are full.
+//
+// Parts are large (2 MiB, one page table each, so that no two threads' page faults wait
+// for each other's lock) while few lines match; where many do, they are smaller, so that
+// the text held of the parts in flight stays a few MiB and a part's lines are still in the
+// processor's cache when its text is written. Each part takes the size the text of the
+// last part done asks for; a large part starts only at a multiple of its size. The text
+// held is also bounded where a change of size comes late: a worker whose text would go
+// beyond kTextInFlight waits until the reader has passed enough parts (the two parts
+// nearest the reader never wait, and the reader itself never does, so nothing waits for a
+// part that waits). The parts passed are given back to the page cache by a worker too, as
+// it takes its next part, not by the reader, which every other thread waits for. Workers run on
+// the scan threads (lookup/scan/scan_threads.hpp), which block every asynchronous signal, so
+// handlers run on the calling thread; they hold the reader's lock only to take and hand over a
+// part, never while reading; a break that unwinds the caller stops them and waits until each has
+// returned.
 #pragma once
 
 #include <condition_variable>
@@ -28,6 +40,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lookup/scan/byte_source.hpp"
@@ -71,31 +84,65 @@ class ParallelReader final : public GazetteerReader {
     ReadBuffer buffer;               // the bytes read, unless view
     std::unique_ptr<PartView> view;  // the bytes looked at in place
     const char* data = nullptr;      // the part's first byte, once ready
-    ReadBuffer text;                 // its matching lines as the form writes them
+    ReadBuffer text_buffer;          // with a form
+    const char* text = nullptr;      // its matching lines as the form writes them
     std::size_t text_size = 0;
-    std::uint64_t part = 0;  // which part the slot holds once ready
+    std::size_t text_charge = 0;  // what its text counts against kTextInFlight
+    std::uint64_t part = 0;       // which part the slot holds once ready
+    std::uint64_t offset = 0;     // the part's first byte in the file, once taken
+    std::size_t size = 0;         // its bytes, but for the last part (Range)
     bool ready = false;
     PartFindings findings;
   };
 
   void Work();
   // Reads and scans `part` into `slot`; runs on a worker without the lock.
-  void Fill(Slot& slot, std::uint64_t part);
+  void Fill(Slot& slot, std::uint64_t part, bool wait);
   // Fill for a slot that looks at its part in place.
-  void Look(Slot& slot, std::uint64_t part);
-  // Writes the matching lines that `slot` holds in the form (with a form).
-  void WriteText(Slot& slot) const;
-  // Scans what `slot` holds of `part` and notes a failed read at the data end.
-  void Scan(Slot& slot, std::uint64_t part, std::size_t valid, std::size_t range, DataEnd end,
-            int error);
+  void Look(Slot& slot, std::uint64_t part, bool wait);
+  // Writes the matching lines that `slot` holds of `part` in the form (with a form), once
+  // the text held leaves room for them; `wait` false on the reader's own thread.
+  void WriteText(Slot& slot, std::uint64_t part, bool wait);
+  // Whether a worker may start on the next part (under the lock): parts are left and a slot
+  // is free for it.
+  bool PartToTake() const {
+    return (next_offset_ < size_ || next_part_ == 0) && next_part_ < consumed_ + slots_.size();
+  }
+  // Under the lock: gives the next part to `slot`, in the size the text asks for.
+  std::uint64_t TakePart(Slot& slot);
+  // Under the lock: `slot` holds `part`, scanned and its text written, for the reader.
+  void MakeReady(Slot& slot, std::uint64_t part);
+  // A part is dense, and the next parts small, where its text is at least this share of
+  // its bytes (one in kDenseShare).
+  static constexpr std::size_t kDenseShare = 8;
+  // The text of a part passed keeps at most this much of its buffer's memory.
+  static constexpr std::size_t kTextKept = kDenseMappedPartSize + kDenseMappedPartSize / 4;
+  // Gives back what the text of `slot`, passed by the reader, holds beyond kTextKept.
+  static void GiveBackText(Slot& slot);
+  // The bytes of the part from `slot.offset` (fewer at the file's end).
+  std::size_t Range(const Slot& slot) const {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(slot.size, size_ > slot.offset ? size_ - slot.offset : 0));
+  }
+  // Scans what `slot` holds of its part and notes a failed read at the data end.
+  void Scan(Slot& slot, std::size_t valid, std::size_t range, DataEnd end, int error);
   // Reads [offset, offset + size) to buffer, less at the end or at a failure.
   std::size_t ReadFully(char* buffer, std::size_t size, std::uint64_t offset, int& error);
   void StopWorkers();
 
   // Moves to the part whose lines pos_ is in.
   void Settle();
-  // Gives back the memory of the parts passed, a batch at a time (parts looked at in place).
+  // Gives back the memory of the parts passed, a batch at a time (parts looked at in place):
+  // left to the next worker that takes a part, or done by the reader when it has none.
+  // Under the lock, the batch a worker is to give back (none: from == to).
   void ForgetPassedParts();
+  std::pair<std::uint64_t, std::uint64_t> TakeForgetBatch();
+  // With the text of the matches written, the bytes of a part are not looked at again (but
+  // for a line handed out after all, which maps them again): the part is given back as soon
+  // as it is done, so that the file's pages held stay those of the parts being scanned.
+  // Under the lock, whether `part` in `slot` may be given back now; the batches catch the
+  // others.
+  bool MayForgetPart(const Slot& slot, std::uint64_t part) const;
   static constexpr std::uint64_t kForgetBatch = 8 * 1024 * 1024;
   // The line at pos_ in the current part, which must be whole there; moves past its end.
   // Nothing, with pos_ unmoved and the part scanned again up to the file's new end, when
@@ -106,29 +153,38 @@ class ParallelReader final : public GazetteerReader {
   // Acts on the stop of the part being read, at file offset `at`: true where the next part
   // follows, false where the data end; a line too long or a read failure raises.
   bool PassStop(PartStop::Kind kind, std::uint64_t at);
-  std::uint64_t PartOffset(std::uint64_t part) const { return part * part_size_; }
+  // Whether the part being read is the file's last.
+  bool AtLastPart() const { return current_->offset + current_->size >= size_; }
 
   PositionalSource& source_;
   const std::uint64_t size_;
   const Matcher& matcher_;
   const MatchForm* const form_;
-  const bool mapped_;  // the parts are looked at in place
-  const std::size_t part_size_;
+  const bool mapped_;                  // the parts are looked at in place
+  const std::size_t part_size_;        // the large parts'
+  const std::size_t dense_part_size_;  // the parts' where many lines match (divides part_size_)
   const std::size_t first_overlap_;
-  const std::uint64_t part_count_;
   std::function<void()> block_hook_;
 
   std::mutex mutex_;
   std::condition_variable work_ready_;  // a part to take, or stop
   std::condition_variable part_ready_;  // a slot became ready
   std::vector<Slot> slots_;
-  std::uint64_t next_part_ = 0;  // the next part a worker takes
-  std::uint64_t consumed_ = 0;   // parts before this one are done with
+  std::condition_variable text_free_;  // the reader passed a part: text held went down
+  unsigned text_waiters_ = 0;
+  std::size_t text_held_ = 0;        // the charges of the texts written and not yet passed
+  bool dense_ = false;               // many lines of the last part done matched
+  std::uint64_t passed_offset_ = 0;  // the bytes before it are passed by the reader
+  std::uint64_t forget_taken_ = 0;   // the bytes before it are given back or being given back
+  std::uint64_t next_part_ = 0;      // the next part a worker takes
+  std::uint64_t next_offset_ = 0;    // and its first byte
+  std::uint64_t consumed_ = 0;       // parts before this one are done with
   static constexpr std::uint64_t kNoPart = ~std::uint64_t{0};
   std::uint64_t awaited_part_ = kNoPart;  // the part the reader waits for
   bool stopping_ = false;
   std::condition_variable worker_done_;
-  unsigned workers_ = 0;  // workers started and not yet returned
+  unsigned workers_ = 0;         // workers started and not yet returned
+  bool workers_forget_ = false;  // the passed parts are given back by the workers
 
   // The caller's side, touched by the calling thread only.
   std::uint64_t part_ = 0;       // the part being read
@@ -137,7 +193,6 @@ class ParallelReader final : public GazetteerReader {
   bool text_given_ = false;      // its text is handed out
   bool only_text_ = true;        // nothing but NextMatchText asked so far
   std::uint64_t pos_ = 0;        // file offset of the next line's first byte
-  std::uint64_t forgotten_ = 0;  // the bytes before this offset are given back
 };
 
 }  // namespace mirelka::scan

@@ -1,6 +1,7 @@
 // Scanning one part of the gazetteer for its lines, matches, over-long line and data end.
 #include "lookup/scan/part_scan.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lookup/scan/last_byte.hpp"
@@ -70,12 +71,36 @@ class PartScanner {
     return true;
   }
   // The next place in [from, to) where a matching line may hold the search text, or kNone.
-  std::size_t NextHit(std::size_t from, std::size_t to) const;
+  std::size_t FindHit(std::size_t from, std::size_t to) const;
   // Ends the scan after the line [line, cr) (its CR at `cr`, or at the data end when cr is
   // kNone), which is this part's last; `matches` whether it is listed.
   void FinishWith(std::size_t line, std::size_t cr, bool matches);
 
   static constexpr std::size_t kNone = ~std::size_t{0};
+
+  // Where the text search ends: at the part's last line end, or at the data end.
+  std::size_t TextEnd() const { return limit_ == kNone ? end_ : limit_; }
+  // Where a mark still counts: the bytes behind the part's last line end are no business
+  // of this part.
+  std::size_t MarkEnd() const { return limit_ == kNone ? end_ : std::min(end_, limit_ + 2); }
+  // Ends the data at the first mark, at `mark`.
+  void CutAtMark(std::size_t mark) {
+    end_ = mark;
+    data_end_ = DataEnd::kEnd;
+    if (limit_ != kNone && limit_ >= end_) limit_ = kNone;
+    findings_.data_end = end_;
+    mark_settled_ = true;
+  }
+  // Makes sure that no byte before `to` is a mark, looking on a stretch ahead at once
+  // (the lines right behind a match are checked in one call, not one call per line).
+  // True when it found the first mark: the data then end there, and the step that needed
+  // the bytes has to be taken again.
+  bool FindMarkBefore(std::size_t to) { return !mark_settled_ && clean_ < to && LookForMark(to); }
+  bool LookForMark(std::size_t to);
+  // The search for the next hit, which also settles the mark up to where it searched.
+  std::size_t NextHit(std::size_t from);
+
+  static constexpr std::size_t kMarkLookAhead = 16 * 1024;
 
   const char* data_;
   std::size_t end_;  // the data end: the bytes read, or the first mark
@@ -84,9 +109,14 @@ class PartScanner {
   const Matcher& matcher_;
   PartFindings& findings_;
   std::size_t limit_ = kNone;  // the CR that ends the part's last line, if read
+  // The mark is searched for where the scan goes, mostly in the same pass as the search
+  // text: no byte before clean_ is a mark, and once the first one is found (or there is
+  // none before MarkEnd) the data end is settled.
+  std::size_t clean_ = 0;
+  bool mark_settled_ = false;
 };
 
-std::size_t PartScanner::NextHit(std::size_t from, std::size_t to) const {
+std::size_t PartScanner::FindHit(std::size_t from, std::size_t to) const {
   if (from >= to) return kNone;
   if (matcher_.folded().empty()) {
     // Every line but the empty one matches: the first byte that is not a line end.
@@ -117,22 +147,67 @@ void PartScanner::FinishWith(std::size_t line, std::size_t cr, bool matches) {
   Stop(Kind::kContinue, next);
 }
 
+bool PartScanner::LookForMark(std::size_t to) {
+  const std::size_t mark_end = MarkEnd();
+  to = std::min(to, mark_end);
+  if (clean_ >= to) return false;
+  const std::size_t until = std::min(mark_end, std::max(to, clean_ + kMarkLookAhead));
+  if (const std::size_t mark = Find(data_ + clean_, until - clean_, kEndOfFileMark);
+      mark != kNone) {
+    CutAtMark(mark);
+    return true;
+  }
+  clean_ = until;
+  if (clean_ == mark_end) mark_settled_ = true;
+  return false;
+}
+
+std::size_t PartScanner::NextHit(std::size_t from) {
+  // Bytes before `from` that no search went over are looked at first (none, as the scan
+  // goes: it never starts a search behind clean_).
+  FindMarkBefore(from);
+  const std::size_t to = TextEnd();
+  if (mark_settled_) return FindHit(from, to);
+  if (from >= to) return kNone;
+  const std::size_t size = matcher_.folded().size();
+  if (clean_ >= from + size) {
+    // Where many lines match, the next match is mostly among the bytes known to hold no
+    // mark, which need no look for one.
+    const std::size_t hit = FindHit(from, std::min(clean_, to));
+    if (hit != kNone || clean_ >= to) return hit;
+    from = clean_ - size + 1;  // a match that runs past clean_ starts here at the earliest
+  }
+  // The search finds the first mark in its own pass: none lies before `from`, so the
+  // first one it meets is the first of the part.
+  const char* end = data_ + to;
+  const char* const hit = matcher_.FindBeforeMark(data_ + from, end);
+  if (hit != nullptr) {
+    const auto at = static_cast<std::size_t>(hit - data_);
+    clean_ = std::max(clean_, at + size);
+    return at;
+  }
+  if (const auto searched = static_cast<std::size_t>(end - data_); searched < to) {
+    CutAtMark(searched);
+  } else {
+    clean_ = std::max(clean_, to);
+  }
+  return kNone;
+}
+
 void PartScanner::Run(bool first_part) {
   findings_.matches.clear();
   if (end_ > range_) limit_ = Find(data_ + range_, end_ - range_, kCarriageReturn);
-  // Nothing from the first mark on is data; the bytes behind the part's last line end are
-  // no business of this part.
-  const std::size_t mark_search = limit_ == kNone ? end_ : std::min(end_, limit_ + 2);
-  if (const std::size_t mark = Find(data_, mark_search, kEndOfFileMark); mark != kNone) {
-    end_ = mark;
-    data_end_ = DataEnd::kEnd;
-    if (limit_ != kNone && limit_ >= end_) limit_ = kNone;
-  }
   findings_.data_end = end_;
+  // Nothing from the first mark on is data. Where the search text is looked for, the mark
+  // is found in the same pass; for the texts that are not looked for, in a pass of its own.
+  if (matcher_.folded().empty() || !matcher_.CanMatchFileLine()) FindMarkBefore(MarkEnd());
 
   std::size_t line = 0;
   if (!first_part) {
-    const std::size_t cr = Find(data_, std::min(range_, end_), kCarriageReturn);
+    std::size_t cr = kNone;
+    do {
+      cr = Find(data_, std::min(range_, end_), kCarriageReturn);
+    } while (FindMarkBefore(cr == kNone ? std::min(range_, end_) : cr + 2));
     if (cr == kNone) {
       // No CR of its own: the line from the part before runs through this one.
       if (end_ <= range_) return StopAtDataEnd(end_);
@@ -142,16 +217,17 @@ void PartScanner::Run(bool first_part) {
     line = AfterLineEnd(cr);
   }
   // The matches lie in the lines up to the part's last line end.
-  const std::size_t text_end = limit_ == kNone ? end_ : limit_;
   for (;;) {
     if (line >= end_) return StopAtDataEnd(line);
-    std::size_t hit = NextHit(line, text_end);
+    std::size_t hit = NextHit(line);
     // A hit on the LF of a CR+LF is no place in a line.
     while (hit != kNone && hit > line && data_[hit] == kLineFeed &&
            data_[hit - 1] == kCarriageReturn) {
-      hit = NextHit(hit + 1, text_end);
+      hit = NextHit(hit + 1);
     }
     if (hit == kNone) {
+      // The bytes behind the search, up to the part's last line end and the byte after it.
+      if (FindMarkBefore(MarkEnd())) continue;
       // A CR as the last byte read ends the last line, though the line end is not settled.
       std::size_t cr = limit_;
       if (cr == kNone && end_ > line && data_[end_ - 1] == kCarriageReturn) cr = end_ - 1;
@@ -162,8 +238,12 @@ void PartScanner::Run(bool first_part) {
     const std::size_t start = LineStartOf(line, hit);
     if (!CheckLines(line, start)) return;
     const std::size_t size = matcher_.folded().size();
+    const std::size_t text_end = TextEnd();
     std::size_t cr = Find(data_ + hit + size, text_end - hit - size, kCarriageReturn);
     if (cr == kNone) cr = limit_;
+    // The matching line's bytes and the one after its CR: a mark among them ends the data
+    // inside the line, and the line is taken again up to there.
+    if (FindMarkBefore(cr == kNone ? end_ : cr + 2)) continue;
     if (cr == limit_ || cr + 1 == end_) return FinishWith(start, cr, true);
     if (cr - start > kMaxLineLength) return Stop(Kind::kTooLong, start);
     // Not the last line read, so the byte after its CR is read and is data.

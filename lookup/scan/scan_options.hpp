@@ -12,9 +12,12 @@ struct ScanOptions {
   // Scan threads; 0 picks by the machine and the file's size, 1 is the sequential reader
   // (or, for the text of the matches, the parallel one without workers).
   unsigned threads = 0;
-  // Bytes per part taken by one worker at a time; 0: for parts looked at in place,
-  // kMappedPartSize or less for their text (MappedPartSize), kReadPartSize for parts read.
+  // Bytes per part taken by one worker at a time; 0: kMappedPartSize for parts looked at
+  // in place, kReadPartSize for parts read.
   std::size_t part_size = 0;
+  // Bytes per part where many lines match; 0: kDenseMappedPartSize for parts looked at in
+  // place, part_size for parts read. Where it does not divide part_size, part_size.
+  std::size_t dense_part_size = 0;
   std::size_t first_overlap = 4096;  // bytes read past a part at first (more if needed)
   // Parts held ahead at most; 0: twice the threads.
   std::size_t buffers = 0;
@@ -26,18 +29,14 @@ struct ScanOptions {
 // buffer, which stays small enough to sit in the processor's cache.
 inline constexpr std::size_t kMappedPartSize = 2 * 1024 * 1024;
 inline constexpr std::size_t kReadPartSize = 256 * 1024;
-// The text written of the parts held at once counts as the program's memory: at most this
-// much (the text of a part is at most about its size where most lines match).
+// Where many lines match, the text written is about as large as the part: smaller parts
+// keep the text of the parts in flight within kTextInFlight and their lines in the
+// processor's cache until their text is written.
+inline constexpr std::size_t kDenseMappedPartSize = 512 * 1024;
+// The text written of the parts held at once counts as the program's memory: at most about
+// this much (the text of a part is at most about its size where most lines match), in as
+// many parts' texts as fit, but at least two.
 inline constexpr std::size_t kTextInFlight = 8 * 1024 * 1024;
-
-// The part size for `buffers` parts looked at in place: kMappedPartSize, or for their text
-// the largest power of two below it (halving it keeps the parts at multiples of the smaller
-// sizes) whose parts in flight stay within kTextInFlight; at least kReadPartSize.
-constexpr std::size_t MappedPartSize(std::size_t buffers, bool with_text) {
-  std::size_t size = kMappedPartSize;
-  while (with_text && size > kReadPartSize && size * buffers > kTextInFlight) size /= 2;
-  return size;
-}
 
 // At most this many threads and buffers, whatever is asked: memory stays a few MiB.
 inline constexpr unsigned kMaxScanThreads = 32;

@@ -1,12 +1,12 @@
 // Differential fuzzing of the gazetteer readers: on the same bytes and search text, the
 // sequential reader (reading blocks, or looking at tiny windows in place) and the parallel
-// one (one to four workers, tiny parts, overlaps and buffer counts, so that part edges
-// fall on every byte: inside a CR+LF, inside the search text, inside an over-long line, on
-// the end mark), read with NextMatch, ReadLine, or both taking turns as the listing does,
-// (or the matches as the text the workers write)
-// must give the lines, matches and failures (number and place) of a plain byte-by-byte
-// reading and a plain matching rule; also when reads fail from some offset on, and, for
-// parts looked at in place, when the file is cut short while they are scanned.
+// one (one to four workers, tiny parts of changing sizes, overlaps and buffer counts, so
+// that part edges fall on every byte: inside a CR+LF, inside the search text, inside an
+// over-long line, on the end mark), read with NextMatch, ReadLine, or both taking turns as
+// the listing does (or the matches as the text the workers write), must give the lines,
+// matches and failures (number and place) of a plain byte-by-byte reading and a plain
+// matching rule; also when reads fail from some offset on, and, for parts looked at in
+// place, when the file is cut short while they are scanned.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -297,6 +297,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScanOptions options;
     const std::size_t parts = 1 + (shape & 0x3F);
     options.part_size = std::max<std::size_t>(1, (file.size() + Next(seed) % parts) / parts);
+    // Large parts of one to four small ones, which the parts become where many lines match.
+    const std::size_t split = 1 + Next(seed) % 4;
+    options.dense_part_size = std::max<std::size_t>(1, options.part_size / split);
+    options.part_size = options.dense_part_size * split;
     options.first_overlap = 1 + (Next(seed) & 0x1F);
     options.buffers = 1 + (Next(seed) & 7);
     const unsigned threads = 1 + (shape >> 6);

@@ -49,6 +49,22 @@ TEST(DecodeInto, EveryCodeBecomesItsGlyph) {
   }
 }
 
+// Inside a run of printable ASCII, which goes through whole words at a time, every code
+// at every place within a word is still found and becomes its glyph.
+TEST(DecodeInto, EveryCodeInsideAPrintableRun) {
+  const std::string run = "Wiesbaden, Hessen 50.08";
+  for (int code = 0; code < 256; ++code) {
+    std::string glyph;
+    console::AppendUtf8(glyph, console::Cp437Glyph(static_cast<std::uint8_t>(code)));
+    for (std::size_t at = 0; at < 17; ++at) {
+      std::string line = run;
+      line[at] = static_cast<char>(code);
+      const std::string expected = run.substr(0, at) + glyph + run.substr(at + 1);
+      EXPECT_EQ(Decoded(line, true), expected) << code << " at " << at;
+    }
+  }
+}
+
 TEST(TextOutput, LinesAndRawTextGoOutOnlyWhenFlushed) {
   testing::CapturedOutput out;
   TextOutput text(out.fd(), Glyphs(true));

@@ -125,6 +125,20 @@ TEST(Matcher, RunsOfOneLetterSearchedForLongerRunsStillFindTheMatch) {
     EXPECT_EQ(matcher.Find(text.data(), text.data() + text.size()), text.data() + match_at)
         << SetName(set);
     EXPECT_EQ(matcher.Find(text.data(), text.data() + match_at + 254), nullptr);
+    // With the end mark: the linear search's match counts only before the first mark, and
+    // without a match the end moves back to it.
+    for (const std::size_t mark_at : {std::size_t{1000}, match_at - 1, match_at + 255}) {
+      std::string marked = text;
+      marked[mark_at] = '\x1a';
+      const char* end = marked.data() + marked.size();
+      const char* found = matcher.FindBeforeMark(marked.data(), end);
+      if (mark_at > match_at) {
+        EXPECT_EQ(found, marked.data() + match_at) << SetName(set);
+      } else {
+        EXPECT_EQ(found, nullptr) << SetName(set);
+        EXPECT_EQ(end, marked.data() + mark_at) << SetName(set);
+      }
+    }
   }
 }
 

@@ -74,12 +74,14 @@ const Way kWays[] = {{kGazetteerBlockSize},
                      {7, 300, 64},
                      {128, 64 * 1024, 4096}};
 
-// How the parallel reader is set up in a test: workers, part size, first overlap, buffers.
+// How the parallel reader is set up in a test: workers, part size, first overlap, buffers,
+// and the parts' size where many lines match (0: the default).
 struct Shape {
   unsigned threads;
   std::size_t part;
   std::size_t overlap;
   std::size_t buffers;
+  std::size_t dense = 0;
 };
 
 std::unique_ptr<ParallelReader> Parallel(MemorySource& source, const Matcher& matcher,
@@ -164,6 +166,7 @@ Outcome ReadText(const std::string& bytes, const Shape& shape, const std::string
   const Matcher matcher(search);
   ScanOptions options;
   options.part_size = shape.part;
+  options.dense_part_size = shape.dense;
   options.first_overlap = shape.overlap;
   options.buffers = shape.buffers;
   ParallelReader reader(source, source.Size(), matcher, shape.threads, options, &kCountedLines);
@@ -293,12 +296,15 @@ TEST(GazetteerReader, CasesFromRealBytes) {
 // The same cases through the parallel reader, with parts so small that their edges fall
 // inside line ends, search texts and over-long lines, and with the default parts.
 TEST(GazetteerReader, ParallelCasesFromRealBytes) {
-  const Shape shapes[] = {{1, 1, 1, 1},    {2, 3, 2, 2},     {3, 7, 5, 4},
-                          {4, 128, 16, 3}, {2, 4096, 64, 8}, {3, 256 * 1024, 4096, 6}};
+  const Shape shapes[] = {{1, 1, 1, 1},     {2, 3, 2, 2},          {3, 7, 5, 4},
+                          {4, 128, 16, 3},  {2, 4096, 64, 8},      {3, 256 * 1024, 4096, 6},
+                          {2, 12, 3, 3, 4}, {3, 4096, 64, 8, 1024}};
   for (const auto& c : ReaderCases()) {
     for (const Shape& shape : shapes) {
       // Byte-sized parts of the largest cases cost much and show nothing new.
-      if (shape.part < 8 && c.bytes.size() > 20000) continue;
+      const std::size_t smallest =
+          shape.dense != 0 ? std::min(shape.part, shape.dense) : shape.part;
+      if (smallest < 8 && c.bytes.size() > 20000) continue;
       SCOPED_TRACE(std::string(c.name) + ", part " + std::to_string(shape.part) + ", threads " +
                    std::to_string(shape.threads));
       EXPECT_EQ(ReadAll(c.bytes, shape), c.expected);
@@ -313,6 +319,27 @@ TEST(GazetteerReader, ParallelCasesFromRealBytes) {
               << "search " << search << (in_place ? ", text, in place" : ", text, read");
         }
       }
+    }
+  }
+}
+
+// Where many lines match, the parts become small, and large again where few do (at a
+// multiple of their size): the text stays that of every matching line in file order.
+TEST(GazetteerReader, PartsChangeSizeWithTheShareOfMatches) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int block = 0; block < 40; ++block) {
+    for (int i = 0; i < 30; ++i) {
+      const std::string line = (block % 3 == 0 ? "Bonn " : "Ort ") + std::to_string(block * 30 + i);
+      if (block % 3 == 0) expected.push_back(line);
+      bytes += line + "\r\n";
+    }
+  }
+  for (const Shape& shape : {Shape{3, 256, 16, 4, 64}, Shape{2, 1024, 64, 6, 128},
+                             Shape{1, 512, 16, 2, 32}, Shape{4, 300, 16, 8, 100}}) {
+    for (const bool in_place : {false, true}) {
+      SCOPED_TRACE("part " + std::to_string(shape.part) + (in_place ? ", in place" : ", read"));
+      EXPECT_EQ(ReadText(bytes, shape, "bonn", in_place), Outcome{expected});
     }
   }
 }

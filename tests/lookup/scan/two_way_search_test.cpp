@@ -60,8 +60,7 @@ TEST(TwoWaySearch, FindsTheFirstPlaceForEveryPatternOfTwoLetters) {
   for (const std::string& pattern : patterns) {
     const std::string folded = FoldCase(pattern);
     for (const auto set : SupportedSets()) {
-      const TwoWaySearch search(folded, OtherForms(folded), MatchRunFor(set),
-                                CandidateSearchFor(set));
+      const TwoWaySearch search(folded, OtherForms(folded), set);
       for (int round = 0; round < 20; ++round) {
         std::string text = RandomText(random, random() % 120, round % 2 != 0 ? "abAB" : "aaaaAb");
         if (round % 4 == 0 && text.size() >= pattern.size()) {
