@@ -6,6 +6,7 @@
 
 #include "charset/locale_code_set.hpp"
 #include "console/console.hpp"
+#include "console/pipe_signal_held.hpp"
 #include "console/write_all.hpp"
 #include "lookup/plain_lookup.hpp"
 #include "lookup/program_run.hpp"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   // On a terminal, like the end's other writes, it waits only a moment for a terminal that
   // has stopped taking output.
   if (!outcome.failure_line.empty()) {
+    const console::PipeSignalHeld held;
     if (isatty(STDERR_FILENO) == 1) {
       console::WriteAllWithin(STDERR_FILENO, outcome.failure_line, terminal::kEndWriteWaitMs);
     } else {

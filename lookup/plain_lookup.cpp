@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/pipe_signal_held.hpp"
 #include "console/write_all.hpp"
 #include "failure/catalogue.hpp"
 #include "failure/failure.hpp"
@@ -53,6 +54,7 @@ int RunPlainLookup(int argc, const char* const* argv, const scan::GazetteerOpene
     try {
       const std::string search_text = scan::FoldCase(CommandLineText(argc, argv, code_set));
       if (search_text.empty()) {
+        const console::PipeSignalHeld held;
         console::WriteAll(streams.error, kNoSearchText);
         return kUsageStatus;
       }
@@ -76,6 +78,7 @@ int RunPlainLookup(int argc, const char* const* argv, const scan::GazetteerOpene
       } catch (const failure::Failure&) {
       }
     }
+    const console::PipeSignalHeld held;
     console::WriteAll(streams.error, FailureLine(failure));
     return failure.number;
   }
