@@ -65,6 +65,15 @@ std::string CodeSetOfLocaleName(std::string_view locale) {
   return std::string(code_set.substr(0, code_set.find('@')));
 }
 
+// Code set names are told apart without regard to case, whatever the locale.
+std::string AsciiLowerCase(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 // The code sets converted here without iconv, in the spellings of the C library and of
 // iconv (case aside): ASCII, which has no upper half, and Latin-1, whose every byte is the
 // character of that number. iconv loads its converters' cache at its first use, which a
@@ -72,15 +81,12 @@ std::string CodeSetOfLocaleName(std::string_view locale) {
 enum class OwnCodeSet { kNone, kAscii, kLatin1 };
 
 OwnCodeSet OwnCodeSetNamed(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string lower = AsciiLowerCase(name);
+  for (const char* ascii : {"ansi_x3.4-1968", "ascii", "us-ascii"}) {
+    if (lower == ascii) return OwnCodeSet::kAscii;
   }
-  for (const char* ascii : {"ANSI_X3.4-1968", "ASCII", "US-ASCII"}) {
-    if (upper == ascii) return OwnCodeSet::kAscii;
-  }
-  for (const char* latin1 : {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "ISO88591", "LATIN1"}) {
-    if (upper == latin1) return OwnCodeSet::kLatin1;
+  for (const char* latin1 : {"iso-8859-1", "iso8859-1", "iso_8859-1", "iso88591", "latin1"}) {
+    if (lower == latin1) return OwnCodeSet::kLatin1;
   }
   return OwnCodeSet::kNone;
 }
@@ -107,10 +113,7 @@ bool ValidUtf8(std::string_view bytes) {
 }  // namespace
 
 bool NamesUtf8(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = AsciiLowerCase(name);
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 

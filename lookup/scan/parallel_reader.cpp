@@ -164,9 +164,8 @@ void ParallelReader::Work() {
     bool forget_part = false;
     {
       const std::lock_guard lock(mutex_);
-      MakeReady(*slot, part);
+      forget_part = MakeReady(*slot, part);
       awaited = awaited_part_ == part;
-      forget_part = MayForgetPart(*slot, part);
     }
     // Only the part the reader waits for is worth waking it.
     if (awaited) part_ready_.notify_one();
@@ -183,12 +182,13 @@ std::uint64_t ParallelReader::TakePart(Slot& slot) {
   return next_part_++;
 }
 
-void ParallelReader::MakeReady(Slot& slot, std::uint64_t part) {
+bool ParallelReader::MakeReady(Slot& slot, std::uint64_t part) {
   slot.part = part;
   slot.ready = true;
   // The parts taken next follow the text of this one: small where a good share of its
   // bytes became text.
   if (form_ != nullptr) dense_ = slot.text_size * kDenseShare >= Range(slot);
+  return MayForgetPart(slot, part);
 }
 
 bool ParallelReader::MayForgetPart(const Slot& slot, std::uint64_t part) const {
@@ -286,7 +286,6 @@ void ParallelReader::WriteText(Slot& slot, std::uint64_t part, bool wait) {
     slot.text_charge = charge;
   }
   char* const text = slot.text_buffer.get();
-  slot.text = text;
   char* out = text;
   for (const std::uint32_t start : findings.matches) {
     const char* const line = slot.data + start;
@@ -332,8 +331,7 @@ void ParallelReader::Settle() {
           // Never waiting for room for the text: the parts it would wait for wait for it.
           Fill(taken, part, false);
           lock.lock();
-          MakeReady(taken, part);
-          if (MayForgetPart(taken, part)) {
+          if (MakeReady(taken, part)) {
             lock.unlock();
             taken.view->Forget(taken.offset, taken.offset + taken.size);
             lock.lock();
@@ -550,7 +548,8 @@ std::optional<std::string_view> ParallelReader::NextMatchText(const Matcher& mat
     const PartFindings& findings = current_->findings;
     if (!text_given_) {
       text_given_ = true;
-      if (current_->text_size > 0) return std::string_view(current_->text, current_->text_size);
+      if (current_->text_size > 0)
+        return std::string_view(current_->text_buffer.get(), current_->text_size);
     }
     const std::uint64_t at = current_->offset + findings.stop.at;
     if (!PassStop(findings.stop.kind, at)) return std::nullopt;

@@ -84,13 +84,12 @@ class ParallelReader final : public GazetteerReader {
     ReadBuffer buffer;               // the bytes read, unless view
     std::unique_ptr<PartView> view;  // the bytes looked at in place
     const char* data = nullptr;      // the part's first byte, once ready
-    ReadBuffer text_buffer;          // with a form
-    const char* text = nullptr;      // its matching lines as the form writes them
-    std::size_t text_size = 0;
-    std::size_t text_charge = 0;  // what its text counts against kTextInFlight
-    std::uint64_t part = 0;       // which part the slot holds once ready
-    std::uint64_t offset = 0;     // the part's first byte in the file, once taken
-    std::size_t size = 0;         // its bytes, but for the last part (Range)
+    ReadBuffer text_buffer;          // with a form: its matching lines as the form writes them
+    std::size_t text_size = 0;       // of them in text_buffer
+    std::size_t text_charge = 0;     // what its text counts against kTextInFlight
+    std::uint64_t part = 0;          // which part the slot holds once ready
+    std::uint64_t offset = 0;        // the part's first byte in the file, once taken
+    std::size_t size = 0;            // its bytes, but for the last part (Range)
     bool ready = false;
     PartFindings findings;
   };
@@ -111,7 +110,8 @@ class ParallelReader final : public GazetteerReader {
   // Under the lock: gives the next part to `slot`, in the size the text asks for.
   std::uint64_t TakePart(Slot& slot);
   // Under the lock: `slot` holds `part`, scanned and its text written, for the reader.
-  void MakeReady(Slot& slot, std::uint64_t part);
+  // True when the part's pages may be given back now (MayForgetPart).
+  bool MakeReady(Slot& slot, std::uint64_t part);
   // A part is dense, and the next parts small, where its text is at least this share of
   // its bytes (one in kDenseShare).
   static constexpr std::size_t kDenseShare = 8;
