@@ -31,6 +31,11 @@ class PartScanner {
 
  private:
   void Stop(Kind kind, std::size_t at) { findings_.stop = PartStop{kind, at}; }
+  // Lists the line [start, end), which is at most kMaxLineLength bytes.
+  void Match(std::size_t start, std::size_t end) {
+    findings_.matches.push_back(
+        LineSpan{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
+  }
   // The stop at the data end, for a line that needs a byte behind it.
   void StopAtDataEnd(std::size_t line) {
     if (data_end_ == DataEnd::kError) {
@@ -135,13 +140,13 @@ void PartScanner::FinishWith(std::size_t line, std::size_t cr, bool matches) {
     // The line runs to the data end without a line end.
     if (end_ - line > kMaxLineLength) return Stop(Kind::kTooLong, line);
     if (data_end_ == DataEnd::kError) return Stop(Kind::kError, line);
-    if (matches) findings_.matches.push_back(static_cast<std::uint32_t>(line));
+    if (matches) Match(line, end_);
     return Stop(Kind::kEnd, end_);
   }
   if (cr - line > kMaxLineLength) return Stop(Kind::kTooLong, line);
   // Whether an LF follows is known only once the byte after the CR is read.
   if (cr + 1 == end_ && data_end_ == DataEnd::kError) return Stop(Kind::kError, line);
-  if (matches) findings_.matches.push_back(static_cast<std::uint32_t>(line));
+  if (matches) Match(line, cr);
   const std::size_t next = AfterLineEnd(cr);
   if (next >= end_ && data_end_ != DataEnd::kMore) return StopAtDataEnd(next);
   Stop(Kind::kContinue, next);
@@ -247,7 +252,7 @@ void PartScanner::Run(bool first_part) {
     if (cr == limit_ || cr + 1 == end_) return FinishWith(start, cr, true);
     if (cr - start > kMaxLineLength) return Stop(Kind::kTooLong, start);
     // Not the last line read, so the byte after its CR is read and is data.
-    findings_.matches.push_back(static_cast<std::uint32_t>(start));
+    Match(start, cr);
     line = AfterLineEnd(cr);
   }
 }

@@ -42,8 +42,17 @@ struct PartStop {
   std::size_t at = 0;  // offset from the part's first byte
 };
 
+// A matching line as the scan saw it: its first byte and the byte after its last (its CR,
+// or the data end), offsets from the part's first byte. The scan that tested the line fixes
+// these once; the line is never looked for again.
+struct LineSpan {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::size_t size() const { return end - start; }
+};
+
 struct PartFindings {
-  std::vector<std::uint32_t> matches;  // starts of the matching lines, ascending, before stop
+  std::vector<LineSpan> matches;  // the matching lines, ascending, before stop
   PartStop stop;
   std::size_t data_end = 0;  // bytes of data from the part's start (before a mark)
   // For a stop of kind kError: the failure that the read gave, and the offset from which no
