@@ -269,8 +269,8 @@ void ParallelReader::WriteText(Slot& slot, std::uint64_t part, bool wait) {
   if (form_ == nullptr || findings.matches.empty()) return;
   if (slot.text_charge == 0) {
     // The bytes from the first matching line to the end of the last: about the text.
-    const std::size_t last = findings.matches.back();
-    const std::size_t charge = last - findings.matches.front() +
+    const std::size_t last = findings.matches.back().start;
+    const std::size_t charge = last - findings.matches.front().start +
                                std::min(findings.data_end - last, kMaxLineLength + 2) + 1;
     std::unique_lock lock(mutex_);
     auto room = [&] {
@@ -287,7 +287,8 @@ void ParallelReader::WriteText(Slot& slot, std::uint64_t part, bool wait) {
   }
   char* const text = slot.text_buffer.get();
   char* out = text;
-  for (const std::uint32_t start : findings.matches) {
+  for (const LineSpan span : findings.matches) {
+    const std::size_t start = span.start;
     const char* const line = slot.data + start;
     const std::size_t left = findings.data_end - start;
     const void* cr = std::memchr(line, kCarriageReturn, left);
@@ -504,12 +505,12 @@ std::optional<std::string_view> ParallelReader::NextMatch(const Matcher& matcher
     Settle();
     const PartFindings& findings = current_->findings;
     const std::uint64_t base = current_->offset;
-    while (match_index_ < findings.matches.size() && base + findings.matches[match_index_] < pos_) {
+    while (match_index_ < findings.matches.size() && base + findings.matches[match_index_].start < pos_) {
       ++match_index_;
     }
     if (match_index_ < findings.matches.size()) {
       const std::uint64_t before = pos_;
-      pos_ = base + findings.matches[match_index_++];
+      pos_ = base + findings.matches[match_index_++].start;
       if (const std::optional<std::string_view> line = TakeLine()) return line;
       pos_ = before;  // the part is scanned again up to the file's new end
       continue;
