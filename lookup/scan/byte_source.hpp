@@ -58,13 +58,14 @@ class PartView {
   // stretch before, whose bytes may no longer be read: returns the first byte, or nullptr
   // with `error` set to the errno when the bytes cannot be looked at (else 0). Never raises.
   virtual const char* Look(std::uint64_t offset, std::size_t size, int& error) = 0;
-  // How far the bytes looked at, as far as the file offset `through`, are still the
-  // source's own: `through`, or less when the source has shrunk since (its bytes past the
-  // new end are then zeros, or whatever they were, not data). Where a page could not be
-  // read although the source still reaches it, `error` is set to the errno of reading it
-  // (else 0) and the offset of that page is returned. May be asked from another thread
+  // Whether the bytes looked at in [from, through) were the source's own all the while and
+  // still are: false where the source has shrunk below `through` since, or where a page
+  // among them could not be given (a disk error, a page past a new end, a hole that a full
+  // file system has no room for) and was replaced, so that what was seen there may be zeros
+  // the file does not hold. The stretch is then to be read (PositionalSource::ReadAt),
+  // which tells what the source holds now, or its error. May be asked from another thread
   // than the one that looked, once that one is done with the stretch. Never raises.
-  virtual std::uint64_t ValidEnd(std::uint64_t through, int& error) = 0;
+  virtual bool Intact(std::uint64_t from, std::uint64_t through) = 0;
   // No view looks at [from, to) again: the memory that holds it may be given back.
   virtual void Forget(std::uint64_t from, std::uint64_t to) {
     static_cast<void>(from);

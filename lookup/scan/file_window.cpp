@@ -53,12 +53,13 @@ void* MapAligned(int fd, std::uint64_t offset, std::size_t size) {
 
 }  // namespace
 
-int FileWindow::Map(int fd, std::uint64_t offset, std::size_t size) {
+int FileWindow::Map(int fd, std::uint64_t offset, std::size_t size,
+                    MappingFaultGuard::Answer answer) {
   void* mapped = MapAligned(fd, offset, size);
   if (mapped == MAP_FAILED) return errno;
   // No MADV_SEQUENTIAL: it would read ahead further but also keep the pages from counting
   // as used, and a gazetteer searched again should stay in the page cache.
-  const int entry = MappingFaultGuard::Watch(entry_, mapped, size, offset, fd);
+  const int entry = MappingFaultGuard::Watch(entry_, mapped, size, offset, fd, answer);
   if (entry == MappingFaultGuard::kNoEntry) {
     munmap(mapped, size);
     return ENOMEM;  // more windows than the guard can watch: not to be read unguarded

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lookup/scan/mapping_fault_guard.hpp"
+
 namespace mirelka::scan {
 
 class FileWindow {
@@ -18,9 +20,10 @@ class FileWindow {
   // The system's page size: where windows may start.
   static std::size_t PageSize();
   // Maps [offset, offset + size) of `fd` in place of the window before (offset a multiple
-  // of the page size, size > 0); returns 0, or the errno of the failed mapping (the window
-  // before then stays).
-  int Map(int fd, std::uint64_t offset, std::size_t size);
+  // of the page size, size > 0), its faults answered by `answer`; returns 0, or the errno of
+  // the failed mapping (the window before then stays).
+  int Map(int fd, std::uint64_t offset, std::size_t size,
+          MappingFaultGuard::Answer answer = MappingFaultGuard::Answer::kReadAgain);
   void Unmap();
 
   const char* data() const { return data_; }
@@ -32,6 +35,11 @@ class FileWindow {
   std::uint64_t FaultSinceMap() const;
   // The errno of the read again that failed there, or 0 where the file had ended.
   int FaultErrorSinceMap() const;
+  // Whether a stretch of the file offsets [from, to) was replaced since it was mapped (a
+  // window whose faults are answered by kReplace).
+  bool ReplacedSinceMap(std::uint64_t from, std::uint64_t to) const {
+    return MappingFaultGuard::Replaced(entry_, from, to);
+  }
 
  private:
   const char* data_ = nullptr;

@@ -113,8 +113,14 @@ std::size_t GazetteerFile::ReadAt(char* buffer, std::size_t size, std::uint64_t 
 
 std::unique_ptr<PartView> GazetteerFile::NewPartView() {
   if (!regular_ || size_ == 0 || size_ > std::numeric_limits<std::size_t>::max()) return nullptr;
-  if (parts_.data() == nullptr && parts_.Map(fd_, 0, static_cast<std::size_t>(size_)) != 0) {
-    return nullptr;
+  if (parts_.data() == nullptr) {
+    // Several threads look at it at once: a faulted page is replaced and noted, never
+    // filled in under another thread.
+    MappingFaultGuard::Start();
+    if (parts_.Map(fd_, 0, static_cast<std::size_t>(size_), MappingFaultGuard::Answer::kReplace) !=
+        0) {
+      return nullptr;
+    }
   }
   return std::make_unique<MappedPart>(fd_, parts_);
 }

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "lookup/scan/mapping_fault_guard.hpp"
 #include "lookup/scan/window_check.hpp"
@@ -26,8 +27,24 @@ void MappedPart::Forget(std::uint64_t from, std::uint64_t to) {
   }
 }
 
-std::uint64_t MappedPart::ValidEnd(std::uint64_t through, int& error) {
-  return WindowValidEnd(fd_, whole_, through, kNoFault, 0, error);
+bool MappedPart::Intact(std::uint64_t from, std::uint64_t through) {
+  if (through <= from) return true;
+  // A file cut short loses its pages past the new end from every mapping before the page
+  // that holds the new end is cleared to zeros behind it. So when the page after the one
+  // holding `through - 1` is still there, so was all up to `through` while it was looked
+  // at: touching that page (a fault there is noted like any other) tells. Past the
+  // mapping, the file's size does.
+  const std::uint64_t page = FileWindow::PageSize();
+  const std::uint64_t next_page = ((through - 1) / page + 1) * page;
+  const bool probed = next_page < whole_.end();
+  if (probed) {
+    [[maybe_unused]] const char touched =
+        *static_cast<const volatile char*>(whole_.data() + next_page);
+  }
+  if (whole_.ReplacedSinceMap(from, probed ? next_page + page : through)) return false;
+  if (probed) return true;
+  const std::optional<std::uint64_t> now = FileSizeNow(fd_);
+  return now && *now >= through;
 }
 
 }  // namespace mirelka::scan

@@ -5,7 +5,10 @@
 // the process's lock on its mappings for writing each time and stall every other worker's
 // page faults behind it; the parts done with are instead given back to the page cache in
 // batches (their page table entries dropped, which needs that lock only for reading), so
-// the memory the program holds stays a few parts' worth.
+// the memory the program holds stays a few parts' worth. A page of the mapping that faults
+// is replaced by zeros and noted (the mapping fault guard's kReplace): nothing in the pages
+// another worker looks at is ever filled in under it, and a part over such a stretch is
+// read instead.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +28,7 @@ class MappedPart final : public PartView {
   MappedPart& operator=(const MappedPart&) = delete;
 
   const char* Look(std::uint64_t offset, std::size_t size, int& error) override;
-  std::uint64_t ValidEnd(std::uint64_t through, int& error) override;
+  bool Intact(std::uint64_t from, std::uint64_t through) override;
   // The whole pages of [from, to) leave the program's memory (not the page cache): a
   // later look at them would map them again.
   void Forget(std::uint64_t from, std::uint64_t to) override;

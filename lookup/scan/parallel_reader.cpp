@@ -13,14 +13,12 @@
 #include "failure/failure.hpp"
 #include "failure/system_errors.hpp"
 #include "lookup/scan/file_window.hpp"
+#include "lookup/scan/line_rules.hpp"
 #include "lookup/scan/scan_threads.hpp"
 
 namespace mirelka::scan {
 
 namespace {
-
-using format::kCarriageReturn;
-using format::kLineFeed;
 
 using Kind = PartStop::Kind;
 
@@ -84,6 +82,7 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
       dense_part_size_(DensePartSize(options, part_size_, mapped_)),
       first_overlap_(std::min(std::max<std::size_t>(options.first_overlap, 1), kPartOverlap)) {
   threads = std::clamp(threads, 1u, kMaxScanThreads);
+  line_copy_.reserve(lines::kMaxLength + 1);
   const std::size_t buffers = BufferCount(options, threads);
   slots_.resize(buffers);
   for (std::size_t i = 0; i < views.size() && i < slots_.size(); ++i) {
@@ -92,10 +91,12 @@ ParallelReader::ParallelReader(PositionalSource& source, std::uint64_t size, con
   for (Slot& slot : slots_) {
     if (!mapped_) slot.buffer = AllocateReadBuffer(part_size_ + kPartOverlap);
     if (form_ != nullptr) {
-      // Every byte of a part may become a glyph of the form, and each line end a line end:
-      // room for the worst. Only the pages written to become the program's.
+      // Every byte of a part may become a glyph of the form, and each line its 4 bytes more
+      // (a line takes two bytes at least: one of its own and its line end): room for the
+      // worst. Only the pages written to become the program's.
+      const std::size_t bytes = part_size_ + kPartOverlap;
       slot.text_buffer =
-          AllocateReadBuffer((form_->room_per_byte + 1) * (part_size_ + kPartOverlap) + 64);
+          AllocateReadBuffer(form_->room_per_byte * bytes + 4 * (bytes / 2 + 1) + 64);
     }
   }
   workers_forget_ = mapped_ && threads > 1;
@@ -214,7 +215,23 @@ std::size_t ParallelReader::ReadFully(char* buffer, std::size_t size, std::uint6
 }
 
 void ParallelReader::Fill(Slot& slot, std::uint64_t part, bool wait) {
-  if (slot.view) return Look(slot, part, wait);
+  if (slot.view && Look(slot, part, wait)) return;
+  ReadPart(slot);
+  WriteText(slot, part, wait);
+}
+
+void ParallelReader::ReadPart(Slot& slot) {
+  slot.in_place = false;
+  slot.text_size = 0;
+  if (!slot.buffer) {
+    // A part looked at in place that has to be read after all: its slot's buffer is had
+    // only now.
+    try {
+      slot.buffer = AllocateReadBuffer(part_size_ + kPartOverlap);
+    } catch (const failure::Failure&) {
+      return NoMemory(slot);
+    }
+  }
   const std::uint64_t offset = slot.offset;
   const std::uint64_t left = size_ > offset ? size_ - offset : 0;
   const std::size_t range = Range(slot);
@@ -236,42 +253,43 @@ void ParallelReader::Fill(Slot& slot, std::uint64_t part, bool wait) {
   }
   slot.data = buffer;
   Scan(slot, valid, range, data_end(), error);
-  WriteText(slot, part, wait);
 }
 
-void ParallelReader::Look(Slot& slot, std::uint64_t part, bool wait) {
+bool ParallelReader::Look(Slot& slot, std::uint64_t part, bool wait) {
   const std::uint64_t offset = slot.offset;
   const std::uint64_t left = size_ > offset ? size_ - offset : 0;
   const std::size_t range = Range(slot);
   const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(range + kPartOverlap, left));
   int error = 0;
   slot.data = slot.view->Look(offset, window, error);
-  if (slot.data == nullptr) return Scan(slot, 0, range, DataEnd::kError, error);
+  if (slot.data == nullptr) return false;  // the read tells what is wrong
+  slot.in_place = true;
   const DataEnd end = window == left ? DataEnd::kEnd : DataEnd::kMore;
   Scan(slot, window, range, end, 0);
-  // The scan looked at every byte up to `seen`, and so did the writing of the text: they
-  // must all have been the file's own. A file cut meanwhile ends the data where it ends
-  // now (which the next look checks in turn, as the file may have been cut further).
-  for (std::size_t seen = window;;) {
-    WriteText(slot, part, wait);
-    if (seen == 0) return;  // the file ends before the part now
-    const std::uint64_t valid = slot.view->ValidEnd(offset + seen, error);
-    if (valid >= offset + seen) return;
-    seen = static_cast<std::size_t>(valid > offset ? valid - offset : 0);
-    Scan(slot, seen, range, error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
-    if (error != 0) return WriteText(slot, part, wait);
-  }
+  // The scan and the writing of the text looked at bytes up to the window's end: if any of
+  // them may not have been the file's own (the file was cut, or a page could not be given
+  // and was replaced), or a line no longer held the text when it was written (the file was
+  // written to), the part is read instead, and what the read gives is what counts.
+  return WriteText(slot, part, wait) && slot.view->Intact(offset, offset + window);
 }
 
-void ParallelReader::WriteText(Slot& slot, std::uint64_t part, bool wait) {
+void ParallelReader::NoMemory(Slot& slot) {
+  PartFindings& findings = slot.findings;
+  findings.matches.clear();
+  findings.stop = PartStop{Kind::kError, 0};
+  findings.failure = failure::Failure{failure::kMemory, failure::site::kOutOfMemory};
+  findings.error_at = 0;
+  slot.data = nullptr;
+  slot.text_size = 0;
+}
+
+bool ParallelReader::WriteText(Slot& slot, std::uint64_t part, bool wait) {
   slot.text_size = 0;
   const PartFindings& findings = slot.findings;
-  if (form_ == nullptr || findings.matches.empty()) return;
+  if (form_ == nullptr || findings.matches.empty()) return true;
   if (slot.text_charge == 0) {
     // The bytes from the first matching line to the end of the last: about the text.
-    const std::size_t last = findings.matches.back().start;
-    const std::size_t charge = last - findings.matches.front().start +
-                               std::min(findings.data_end - last, kMaxLineLength + 2) + 1;
+    const std::size_t charge = findings.matches.back().end - findings.matches.front().start + 1;
     std::unique_lock lock(mutex_);
     auto room = [&] {
       return part < consumed_ + 2 || text_held_ + charge <= kTextInFlight || !wait;
@@ -280,23 +298,28 @@ void ParallelReader::WriteText(Slot& slot, std::uint64_t part, bool wait) {
       ++text_waiters_;
       text_free_.wait(lock, [&] { return stopping_ || room(); });
       --text_waiters_;
-      if (stopping_) return;  // nobody takes the text
+      if (stopping_) return true;  // nobody takes the text
     }
     text_held_ += charge;
     slot.text_charge = charge;
   }
   char* const text = slot.text_buffer.get();
   char* out = text;
+  // Bytes looked at in place may change under the scan (a file written to): each line is
+  // copied first and written from the copy only if it still holds the text, so that what is
+  // written is a line that held the text, within the bounds the scan gave it.
+  char copy[lines::kMaxLength];
   for (const LineSpan span : findings.matches) {
-    const std::size_t start = span.start;
-    const char* const line = slot.data + start;
-    const std::size_t left = findings.data_end - start;
-    const void* cr = std::memchr(line, kCarriageReturn, left);
-    const std::size_t length =
-        cr == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(cr) - line);
-    out = form_->write(out, std::string_view(line, length));
+    std::string_view line(slot.data + span.start, span.size());
+    if (slot.in_place) {
+      std::memcpy(copy, line.data(), line.size());
+      line = std::string_view(copy, line.size());
+      if (!matcher_.Matches(line)) return false;
+    }
+    out = form_->write(out, line);
   }
   slot.text_size = static_cast<std::size_t>(out - text);
+  return true;
 }
 
 void ParallelReader::Scan(Slot& slot, std::size_t valid, std::size_t range, DataEnd end,
@@ -310,10 +333,7 @@ void ParallelReader::Scan(Slot& slot, std::size_t valid, std::size_t range, Data
       findings.error_at = valid;
     }
   } catch (const std::bad_alloc&) {
-    findings.matches.clear();
-    findings.stop = PartStop{Kind::kError, 0};
-    findings.failure = failure::Failure{failure::kMemory, failure::site::kOutOfMemory};
-    findings.error_at = 0;
+    NoMemory(slot);
   }
 }
 
@@ -417,36 +437,58 @@ void ParallelReader::RaiseTooLong(std::uint64_t at) {
   failure::RaiseFailure(failure::kTooLong, failure::site::kLineTooLong);
 }
 
-std::optional<std::string_view> ParallelReader::TakeLine() {
-  PartFindings& findings = current_->findings;
+void ParallelReader::ReadCurrentPart() {
+  ReadPart(*current_);
+  match_index_ = 0;
+}
+
+std::optional<std::string_view> ParallelReader::HandOut(std::size_t from, std::size_t to,
+                                                         std::size_t next) {
   const char* const data = current_->data;
   const std::uint64_t base = current_->offset;
-  const auto from = static_cast<std::size_t>(pos_ - base);
-  const std::size_t end = std::max(findings.data_end, from);
-  const void* cr = std::memchr(data + from, kCarriageReturn, end - from);
-  const std::size_t to =
-      cr == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-  std::size_t next = to;
-  if (cr != nullptr) {
-    ++next;
-    if (next < end && data[next] == kLineFeed) ++next;
-  }
-  if (current_->view) {
-    // The worker saw these bytes whole, but the file may have been cut since (the pages
-    // past its new end are then zeros): the line is handed out only if it is still there.
-    int error = 0;
-    const std::uint64_t valid = current_->view->ValidEnd(base + next, error);
-    if (valid < base + next) {
-      const auto kept = static_cast<std::size_t>(valid > base ? valid - base : 0);
-      Scan(*current_, kept, Range(*current_), error != 0 ? DataEnd::kError : DataEnd::kEnd, error);
-      match_index_ = 0;
+  // Copied first, then checked: what is handed out is what was checked, whatever happens
+  // to the file afterwards.
+  line_copy_.assign(data + from, to - from);
+  if (current_->in_place) {
+    // The byte after the line end was looked at too, to settle it.
+    const std::uint64_t through = base + std::min(next + 1, current_->findings.data_end);
+    if (!current_->view->Intact(base + from, std::max(through, base + next))) {
+      ReadCurrentPart();
       return std::nullopt;
     }
   }
-  // Only a file changed while it is read can get here with a line that is too long.
-  if (to - from > kMaxLineLength) RaiseTooLong(pos_);
   pos_ = base + next;
-  return std::string_view(data + from, to - from);
+  return std::string_view(line_copy_);
+}
+
+std::optional<std::string_view> ParallelReader::TakeLine() {
+  const PartFindings& findings = current_->findings;
+  const char* const data = current_->data;
+  const auto from = static_cast<std::size_t>(pos_ - current_->offset);
+  const std::size_t end = std::max(findings.data_end, from);
+  // The scan saw this line whole and short; only a file changed meanwhile can make it
+  // otherwise here. No look reaches further than one line may.
+  const std::size_t reach = std::min(end, from + lines::kMaxLength + 1);
+  lines::Line line = lines::LineAt(data, from, reach);
+  if (line.ended) line.next = lines::After(data, line.end, end);
+  if (!line.ended && reach < end) line.end = reach;  // longer than a line may be
+  const std::optional<std::string_view> taken = HandOut(from, line.end, line.next);
+  if (taken && lines::TooLong(taken->size())) RaiseTooLong(current_->offset + from);
+  return taken;
+}
+
+std::optional<std::string_view> ParallelReader::TakeMatch(const LineSpan& span) {
+  const PartFindings& findings = current_->findings;
+  const std::size_t next = span.end < findings.data_end
+                               ? lines::After(current_->data, span.end, findings.data_end)
+                               : span.end;
+  const std::optional<std::string_view> line = HandOut(span.start, span.end, next);
+  // A line that no longer holds the text: the file was written to since the scan.
+  if (line && current_->in_place && !matcher_.Matches(*line)) {
+    ReadCurrentPart();
+    return std::nullopt;
+  }
+  return line;
 }
 
 bool ParallelReader::AtEnd() {
@@ -509,11 +551,9 @@ std::optional<std::string_view> ParallelReader::NextMatch(const Matcher& matcher
       ++match_index_;
     }
     if (match_index_ < findings.matches.size()) {
-      const std::uint64_t before = pos_;
-      pos_ = base + findings.matches[match_index_++].start;
-      if (const std::optional<std::string_view> line = TakeLine()) return line;
-      pos_ = before;  // the part is scanned again up to the file's new end
-      continue;
+      const LineSpan span = findings.matches[match_index_++];
+      if (const std::optional<std::string_view> line = TakeMatch(span)) return line;
+      continue;  // the part was read again: its findings are new
     }
     const std::uint64_t at = base + findings.stop.at;
     if (!PassStop(findings.stop.kind, at)) return std::nullopt;

@@ -39,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -81,9 +82,10 @@ class ParallelReader final : public GazetteerReader {
                  std::vector<std::unique_ptr<PartView>> views);
 
   struct Slot {
-    ReadBuffer buffer;               // the bytes read, unless view
+    ReadBuffer buffer;               // the bytes read (with a view: once they had to be)
     std::unique_ptr<PartView> view;  // the bytes looked at in place
     const char* data = nullptr;      // the part's first byte, once ready
+    bool in_place = false;           // data are the view's, not the buffer's
     ReadBuffer text_buffer;          // with a form: its matching lines as the form writes them
     std::size_t text_size = 0;       // of them in text_buffer
     std::size_t text_charge = 0;     // what its text counts against kTextInFlight
@@ -97,11 +99,17 @@ class ParallelReader final : public GazetteerReader {
   void Work();
   // Reads and scans `part` into `slot`; runs on a worker without the lock.
   void Fill(Slot& slot, std::uint64_t part, bool wait);
-  // Fill for a slot that looks at its part in place.
-  void Look(Slot& slot, std::uint64_t part, bool wait);
+  // Fill for a slot that looks at its part in place: false when the part must be read
+  // instead (the bytes looked at may not all have been the file's own).
+  bool Look(Slot& slot, std::uint64_t part, bool wait);
+  // Reads the part of `slot` into its buffer and scans it.
+  void ReadPart(Slot& slot);
+  // The findings of a slot for which no memory could be had: failure 7 at its start.
+  static void NoMemory(Slot& slot);
   // Writes the matching lines that `slot` holds of `part` in the form (with a form), once
-  // the text held leaves room for them; `wait` false on the reader's own thread.
-  void WriteText(Slot& slot, std::uint64_t part, bool wait);
+  // the text held leaves room for them; `wait` false on the reader's own thread. False
+  // when a line looked at in place no longer holds the text.
+  bool WriteText(Slot& slot, std::uint64_t part, bool wait);
   // Whether a worker may start on the next part (under the lock): parts are left and a slot
   // is free for it.
   bool PartToTake() const {
@@ -145,9 +153,17 @@ class ParallelReader final : public GazetteerReader {
   bool MayForgetPart(const Slot& slot, std::uint64_t part) const;
   static constexpr std::uint64_t kForgetBatch = 8 * 1024 * 1024;
   // The line at pos_ in the current part, which must be whole there; moves past its end.
-  // Nothing, with pos_ unmoved and the part scanned again up to the file's new end, when
-  // the line's bytes are no longer all the file's own.
+  // Nothing, with pos_ unmoved and the part read again (ReadCurrentPart), when the line's
+  // bytes may no longer all be the file's own.
   std::optional<std::string_view> TakeLine();
+  // The same for the matching line `span` of the current part: its bounds as the scan fixed
+  // them, and nothing either when it no longer holds the text.
+  std::optional<std::string_view> TakeMatch(const LineSpan& span);
+  // Hands out a copy of the bytes [from, to) of the current part and moves pos_ to `next`
+  // (offsets in the part), once the bytes up to `next` are found to be the file's own.
+  std::optional<std::string_view> HandOut(std::size_t from, std::size_t to, std::size_t next);
+  // Reads the current part again and scans it; its matches are taken from the first on.
+  void ReadCurrentPart();
   [[noreturn]] void RaiseReadFailure() const;
   [[noreturn]] void RaiseTooLong(std::uint64_t at);
   // Acts on the stop of the part being read, at file offset `at`: true where the next part
@@ -193,6 +209,7 @@ class ParallelReader final : public GazetteerReader {
   bool text_given_ = false;      // its text is handed out
   bool only_text_ = true;        // nothing but NextMatchText asked so far
   std::uint64_t pos_ = 0;        // file offset of the next line's first byte
+  std::string line_copy_;        // the line handed out
 };
 
 }  // namespace mirelka::scan

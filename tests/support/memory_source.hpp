@@ -178,15 +178,15 @@ class MemorySource : public scan::ByteSource,
       }
       return copy_.get();
     }
-    std::uint64_t ValidEnd(std::uint64_t through, int& error) override {
-      error = 0;
+    bool Intact(std::uint64_t from, std::uint64_t through) override {
+      static_cast<void>(from);
       const std::lock_guard lock(source_.parts_mutex_);
       const std::size_t visible = source_.visible_.load();
+      // A read failing before `through` stands for a page that could not be given.
       if (source_.fail_from_ && *source_.fail_from_ < visible && through > *source_.fail_from_) {
-        error = source_.error_;
-        return *source_.fail_from_;
+        return false;
       }
-      return std::min<std::uint64_t>(through, visible);
+      return through <= visible;
     }
 
    private:
