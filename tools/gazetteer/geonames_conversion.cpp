@@ -357,7 +357,7 @@ void RunGeonames(const GeonamesJob& job, std::FILE* log) {
   };
   if (kept == 0) {
     summary();
-    throw Failure("no place to write; " + job.output + " is left as it was");
+    throw Failure("no place to write; " + output.name() + " is left as it was");
   }
   places.ForEachSorted([&output](std::string_view text) {
     output.Write(text);
@@ -365,7 +365,7 @@ void RunGeonames(const GeonamesJob& job, std::FILE* log) {
   });
   output.Commit();
   summary();
-  ReportWritten(log, job.output, kept, output.bytes_written());
+  ReportWritten(log, output.name(), kept, output.bytes_written());
 }
 
 }  // namespace mirelka::gazetteer
