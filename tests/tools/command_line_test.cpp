@@ -56,6 +56,10 @@ TEST(GazetteerCommandLine, UsageErrors) {
       {{"geonames", "-o", "-", "x"}, "-o needs a file, not standard output"},
       {{"text", "--country", "DE", "x"}, "--country is an option of the geonames mode"},
       {{"text", "--verbose", "x"}, "unknown option '--verbose'"},
+      // What the user typed is quoted on one line and without control characters.
+      {{"text", "--bad\nname", "x"}, "unknown option '--bad name'"},
+      {{"geonames", "--country", "D\x1B", "x"},
+       "--country takes two-letter country codes (DE or DE,AT,CH), not 'D?'"},
       {{"text", "-", "-"}, "standard input (-) can be named only once"},
       {{"geonames", "-", "x", "--", "-"}, "standard input (-) can be named only once"},
   };

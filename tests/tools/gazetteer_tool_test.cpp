@@ -134,6 +134,10 @@ TEST(GazetteerTool, NothingWrittenLeavesTheOldFileAlone) {
       {{"geonames", "--country", "FR", "in.txt"}, GeonamesLine({}) + "\n", "no place to write", 1},
       {{"text", "in.txt"}, "\xFF\n", "no line to write", 1},
       {{"geonames", "in.txt", "missing.txt"}, GeonamesLine({}), "cannot open missing.txt", 1},
+      {{"geonames", "in.txt", "new\nline.txt"},
+       GeonamesLine({}),
+       "cannot open new line.txt: No such file or directory\n",
+       1},
       {{"geonames", "in.txt", "."}, GeonamesLine({}), "cannot read .: Is a directory", 1},
       {{"geonames", "--country", "Deutschland", "in.txt"}, GeonamesLine({}), "--country", 2},
       {{"text", "-", "in.txt", "-"}, "fine\n", "standard input (-) can be named only once", 2},
@@ -225,7 +229,7 @@ TEST(GazetteerTool, LinksThatLeadNowhereAreRefused) {
        "cannot write GEO.###: Too many levels of symbolic links"},
       {"into a missing directory",
        {{"GEO.###", "nowhere/GEO.###"}},
-       "cannot create a temporary file beside nowhere/GEO.###: No such file or directory"},
+       "cannot create a temporary file beside GEO.###: No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,6 +245,43 @@ TEST(GazetteerTool, LinksThatLeadNowhereAreRefused) {
     ASSERT_EQ(::lstat((dir / "GEO.###").c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
   }
+}
+
+// Messages name the output as given, not what /dev/stdin or /dev/stdout lead to (a pipe,
+// /dev/null, the file behind the descriptor) nor the temporary file.
+TEST(GazetteerTool, MessagesNameTheOutputAsGiven) {
+  ScratchDir dir;
+  WriteFile(dir / "in.txt", "new\n");
+  // Standard output is /dev/null.
+  const auto device = RunTool({"text", "-o", "/dev/stdout", "in.txt"}, {.cwd = dir.path()});
+  EXPECT_EQ(device.exit_code, 1);
+  EXPECT_EQ(device.err, "mirelka-gazetteer: cannot write /dev/stdout: it is not a regular file\n");
+  const auto pipe =
+      testing::RunToolOnPipe({"text", "-o", "/dev/stdin", "in.txt"}, {.cwd = dir.path()}, "");
+  EXPECT_EQ(pipe.exit_code, 1);
+  EXPECT_EQ(pipe.err, "mirelka-gazetteer: cannot write /dev/stdin: it is not a regular file\n");
+
+  // A regular file behind the descriptor is written through, and named as given. The file
+  // size limit (of standard error too) stops the writing part-way.
+  WriteFile(dir / "out.###", kOldGazetteer);
+  std::string lines;
+  for (int i = 0; i < 30000; ++i) lines += "line\n";
+  WriteFile(dir / "big.txt", lines);
+  const auto too_large =
+      RunTool({"text", "-o", "/dev/stdin", "big.txt"},
+              {.cwd = dir.path(), .stdin_path = dir / "out.###", .file_size_limit = 100000});
+  EXPECT_EQ(too_large.exit_code, 1);
+  EXPECT_TRUE(
+      too_large.err.ends_with("mirelka-gazetteer: cannot write /dev/stdin: File too large\n"))
+      << too_large.err;
+  EXPECT_EQ(ReadFile(dir / "out.###"), kOldGazetteer);
+  const auto written = RunTool({"text", "-o", "/dev/stdin", "in.txt"},
+                               {.cwd = dir.path(), .stdin_path = dir / "out.###"});
+  EXPECT_EQ(written.exit_code, 0) << written.err;
+  EXPECT_TRUE(written.err.ends_with("mirelka-gazetteer: wrote /dev/stdin (1 line, 5 bytes)\n"))
+      << written.err;
+  EXPECT_EQ(ReadFile(dir / "out.###"), "new\r\n");
+  EXPECT_EQ(dir.Names(), (Names{"big.txt", "in.txt", "out.###"}));
 }
 
 // A new file is as readable as one made by `>`; a replaced one keeps its permissions.

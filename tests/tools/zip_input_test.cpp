@@ -129,6 +129,37 @@ TEST(ZipInput, ZipsThatCannotBeReadLeaveTheOldFileAlone) {
   }
 }
 
+// However many members a zip has and whatever their names hold, the reason is one line:
+// the first three named, the rest counted. From a pipe the second one stops the reading.
+TEST(ZipInput, TheMembersOfAZipAreNamedOnOneLine) {
+  const std::string several = "a zip of several files (";
+  const std::string give_one = "); give one of them, unpacked or zipped alone";
+  const struct {
+    std::vector<testing::ZipEntry> members;
+    std::string by_path;  // the reason, after "NAME: "
+    std::string piped;
+  } cases[] = {
+      {{{"a.txt", ""}, {"b.txt", ""}, {"c.txt", ""}, {"d.txt", ""}, {"e.txt", ""}},
+       several + "a.txt, b.txt, c.txt and 2 more" + give_one,
+       several + "a.txt, b.txt" + give_one},
+      {{{"new\nline.txt", ""}, {"\x1B[2J.txt", ""}},
+       several + "new line.txt, ?[2J.txt" + give_one,
+       several + "new line.txt, ?[2J.txt" + give_one},
+      {{{"a/readme.txt", ""}, {"b/readme.txt", ""}, {"c/readme.txt", ""}, {"d/readme.txt", ""}},
+       "no data file in the zip (only a/readme.txt, b/readme.txt, c/readme.txt and 1 more)",
+       "no data file in the zip (only a/readme.txt, b/readme.txt, c/readme.txt and 1 more)"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    ASSERT_TRUE(testing::WriteZip(dir / "in.zip", c.members));
+    const auto by_path = RunTool({"geonames", "in.zip"}, {.cwd = dir.path()});
+    EXPECT_EQ(by_path.err, "mirelka-gazetteer: in.zip: " + c.by_path + "\n");
+    const auto piped =
+        testing::RunToolOnPipe({"geonames", "-"}, {.cwd = dir.path()}, ReadFile(dir / "in.zip"));
+    EXPECT_EQ(piped.err, "mirelka-gazetteer: standard input: " + c.piped + "\n");
+  }
+}
+
 // The text mode reads zips the same way.
 TEST(ZipInput, TextModeReadsAZipToo) {
   ScratchDir dir;

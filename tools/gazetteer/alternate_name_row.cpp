@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/gazetteer/conversion_report.hpp"
+#include "tools/gazetteer/message_text.hpp"
 
 namespace mirelka::gazetteer {
 
@@ -111,7 +112,7 @@ std::optional<std::string> LanguageCodeProblem(std::string_view code) {
   }
   if (fine) return std::nullopt;
   return "--language takes a language code as GeoNames writes them (de, en, gsw, zh-CN), not '" +
-         std::string(code) + "'";
+         Shown(code) + "'";
 }
 
 bool IsLanguage(std::string_view isolanguage, std::string_view wanted) {

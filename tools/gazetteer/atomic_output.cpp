@@ -15,6 +15,7 @@
 #include "console/signal_default.hpp"
 #include "console/write_all.hpp"
 #include "tools/gazetteer/failure.hpp"
+#include "tools/gazetteer/message_text.hpp"
 
 namespace mirelka::gazetteer {
 
@@ -64,18 +65,18 @@ std::string BaseName(const std::string& path) {
 // As many links in a row as the system itself follows before it gives up (ELOOP).
 constexpr int kMaxLinks = 40;
 
-// The file `path` names: itself, or through a symbolic link (and links to links) the file
+// The file `name` names: itself, or through a symbolic link (and links to links) the file
 // the last one names, which need not exist yet. A link written relative to its directory
-// is taken from there.
-std::string FollowLinks(const std::string& name) {
+// is taken from there. `shown` is the name in messages.
+std::string FollowLinks(const std::string& name, const std::string& shown) {
   std::string path = name;
   for (int links = 0;; ++links) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    if (links == kMaxLinks) throw Failure(SystemErrorText("cannot write " + name, ELOOP));
+    if (links == kMaxLinks) throw Failure(SystemErrorText("cannot write " + shown, ELOOP));
     std::string target(PATH_MAX, '\0');
     const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) throw Failure(SystemErrorText("cannot write " + name, errno));
+    if (length < 0) throw Failure(SystemErrorText("cannot write " + shown, errno));
     target.resize(static_cast<std::size_t>(length));
     path = target.starts_with('/') || path.find('/') == std::string::npos
                ? target
@@ -99,14 +100,16 @@ void RemoveUnfinishedOutputOnSignals() {
   }
 }
 
-AtomicOutput::AtomicOutput(const std::string& path) : path_(FollowLinks(path)) {
+AtomicOutput::AtomicOutput(const std::string& path) : name_(Shown(path)) {
+  // The system's own following of the links first: /dev/stdout and /proc/self/fd/N lead to
+  // the descriptor's file, which need not be a file of any name (a pipe is "pipe:[N]").
   struct stat status {};
-  if (::stat(path_.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode)) throw Failure("cannot write " + path_ + ": it is a directory");
+  if (::stat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) throw Failure("cannot write " + name_ + ": it is a directory");
     // The rename would put a regular file in the place of a device, a FIFO or a socket
     // (-o /dev/stdout, say, or /dev/null run as root), so only a regular file is replaced.
     if (!S_ISREG(status.st_mode)) {
-      throw Failure("cannot write " + path_ + ": it is not a regular file");
+      throw Failure("cannot write " + name_ + ": it is not a regular file");
     }
     // A replaced file keeps its permissions, as an editor's save would; the set-id bits
     // are not carried over to a file of new content.
@@ -117,9 +120,10 @@ AtomicOutput::AtomicOutput(const std::string& path) : path_(FollowLinks(path)) {
     ::umask(mask);
     mode_ = 0666 & ~mask;
   }
+  path_ = FollowLinks(path, name_);
   // Hidden and beside the target, so that the rename stays within one file system.
   std::string temp = Directory(path_) + "/." + BaseName(path_) + ".XXXXXX";
-  if (temp.size() >= PATH_MAX) throw Failure("cannot write " + path_ + ": name too long");
+  if (temp.size() >= PATH_MAX) throw Failure("cannot write " + name_ + ": name too long");
   {
     SignalsBlocked blocked;
     std::memcpy(g_unfinished, temp.c_str(), temp.size() + 1);
@@ -128,7 +132,7 @@ AtomicOutput::AtomicOutput(const std::string& path) : path_(FollowLinks(path)) {
     temp_path_ = g_unfinished;
   }
   if (fd_ < 0) {
-    throw Failure(SystemErrorText("cannot create a temporary file beside " + path_, errno));
+    throw Failure(SystemErrorText("cannot create a temporary file beside " + name_, errno));
   }
   buffer_.reserve(kBufferBytes);
 }
@@ -151,7 +155,7 @@ void AtomicOutput::Write(std::string_view bytes) {
 
 void AtomicOutput::Flush() {
   if (const int error = console::WriteAll(fd_, buffer_); error != 0) {
-    throw Failure(SystemErrorText("cannot write " + temp_path_, error));
+    throw Failure(SystemErrorText("cannot write " + name_, error));
   }
   buffer_.clear();
 }
@@ -159,16 +163,16 @@ void AtomicOutput::Flush() {
 void AtomicOutput::Commit() {
   Flush();
   if (::fchmod(fd_, mode_) != 0) {
-    throw Failure(SystemErrorText("cannot set the permissions of " + temp_path_, errno));
+    throw Failure(SystemErrorText("cannot set the permissions of " + name_, errno));
   }
   // On disk before the rename, so that a crash cannot leave an empty file in its place.
-  if (::fsync(fd_) != 0) throw Failure(SystemErrorText("cannot write " + temp_path_, errno));
+  if (::fsync(fd_) != 0) throw Failure(SystemErrorText("cannot write " + name_, errno));
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) throw Failure(SystemErrorText("cannot write " + temp_path_, errno));
+  if (::close(fd) != 0) throw Failure(SystemErrorText("cannot write " + name_, errno));
   SignalsBlocked blocked;
   if (::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-    throw Failure(SystemErrorText("cannot replace " + path_, errno));
+    throw Failure(SystemErrorText("cannot replace " + name_, errno));
   }
   g_unfinished_set = 0;
   committed_ = true;

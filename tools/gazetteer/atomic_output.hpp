@@ -24,6 +24,10 @@ void RemoveUnfinishedOutputOnSignals();
 // replaced (or made), beside that file, and the link stays as it is. Replacing the link
 // with a regular file would leave the file it names unchanged, which nobody asking for
 // the link's file can mean; an editor's save and a shell's `>` write through it too.
+//
+// Every message names the output as `path` gives it, not the file a link leads to nor
+// the temporary file: -o /dev/stdout is "/dev/stdout", never "/proc/self/fd/1" or what
+// that names.
 class AtomicOutput {
  public:
   // Throws Failure when the temporary file cannot be made.
@@ -36,11 +40,14 @@ class AtomicOutput {
   void Write(std::string_view bytes);
   void Commit();
   std::uint64_t bytes_written() const { return bytes_written_; }
+  // The output's name in messages: `path`, Shown.
+  const std::string& name() const { return name_; }
 
  private:
   void Flush();
 
-  std::string path_;
+  std::string name_;
+  std::string path_;  // the file replaced, past any links
   std::string temp_path_;
   mode_t mode_ = 0;  // the finished file's permissions
   int fd_ = -1;

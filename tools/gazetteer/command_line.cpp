@@ -7,6 +7,7 @@
 #include "format/gazetteer_format.hpp"
 #include "tools/gazetteer/alternate_name_row.hpp"
 #include "tools/gazetteer/geonames_row.hpp"
+#include "tools/gazetteer/message_text.hpp"
 
 namespace mirelka::gazetteer {
 
@@ -34,7 +35,8 @@ std::optional<std::string> AddFilter(const std::string& option, const std::strin
   if (option == "--country") {
     for (const std::string& code : SplitCommas(value)) {
       if (code.size() != 2 || !IsAsciiLetter(code[0]) || !IsAsciiLetter(code[1])) {
-        return "--country takes two-letter country codes (DE or DE,AT,CH), not '" + code + "'";
+        return "--country takes two-letter country codes (DE or DE,AT,CH), not '" + Shown(code) +
+               "'";
       }
       filter.countries.push_back({Capital(code[0]), Capital(code[1])});
     }
@@ -43,14 +45,14 @@ std::optional<std::string> AddFilter(const std::string& option, const std::strin
   if (option == "--class") {
     for (const std::string& c : SplitCommas(value)) {
       if (c.size() != 1 || !IsAsciiLetter(c[0])) {
-        return "--class takes one-letter feature classes (P or P,A), not '" + c + "'";
+        return "--class takes one-letter feature classes (P or P,A), not '" + Shown(c) + "'";
       }
       filter.classes.push_back(Capital(c[0]));
     }
     return std::nullopt;
   }
   const std::optional<std::uint64_t> n = ParseWholeNumber(value);
-  if (!n) return "--min-population takes a whole number, not '" + value + "'";
+  if (!n) return "--min-population takes a whole number, not '" + Shown(value) + "'";
   filter.min_population = *n;
   return std::nullopt;
 }
@@ -66,7 +68,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) return UsageError{"name a mode: geonames or text"};
   const std::string& mode = args[0];
   if (mode != "geonames" && mode != "text") {
-    return UsageError{"unknown mode '" + mode + "': geonames or text"};
+    return UsageError{"unknown mode '" + Shown(mode) + "': geonames or text"};
   }
   const bool geonames = mode == "geonames";
   GeonamesFilter filter;
@@ -101,7 +103,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     const bool is_names =
         name == "--language" || name == "--alternate-names" || name == "--keep-names";
     if (name != "-o" && name != "--output" && !is_filter && !is_names) {
-      return UsageError{"unknown option '" + arg + "'"};
+      return UsageError{"unknown option '" + Shown(arg) + "'"};
     }
     if ((is_filter || is_names) && !geonames) {
       return UsageError{name + " is an option of the geonames mode"};

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "tools/gazetteer/message_text.hpp"
+
 namespace mirelka::gazetteer {
 
 void BadLineLog::Report(std::string_view input, std::uint64_t line, std::string_view reason) {
@@ -16,34 +18,10 @@ void BadLineLog::Report(std::string_view input, std::uint64_t line, std::string_
   }
 }
 
-namespace {
-
-// Valid UTF-8 with its control characters (C0, DEL and C1, which a terminal may obey)
-// made '?'.
-std::string WithoutControls(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += '?';
-    } else if (byte == 0xC2 && i + 1 < utf8.size() &&
-               static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
-      out += '?';
-      ++i;
-    } else {
-      out += utf8[i];
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 void SkippedPlaceLog::Report(std::string_view input, std::uint64_t line, std::string_view geonameid,
                              std::string_view name, std::string_view reason) {
   if (++count_ > kShown) return;
-  const std::string shown = WithoutControls(name);
+  const std::string shown = Shown(name);
   std::fprintf(out_, "mirelka-gazetteer: %.*s:%llu: place %.*s \"%s\" skipped: %.*s\n",
                static_cast<int>(input.size()), input.data(), static_cast<unsigned long long>(line),
                static_cast<int>(geonameid.size()), geonameid.data(), shown.c_str(),

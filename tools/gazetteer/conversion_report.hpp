@@ -33,7 +33,8 @@ class SkippedPlaceLog {
   static constexpr std::uint64_t kShown = 20;
 
   explicit SkippedPlaceLog(std::FILE* out) : out_(out) {}
-  // `name` is the dump's, in UTF-8: shown as it is, control characters as '?'.
+  // `name` is the dump's, in UTF-8: shown as it is, but on one line and without control
+  // characters (Shown).
   void Report(std::string_view input, std::uint64_t line, std::string_view geonameid,
               std::string_view name, std::string_view reason);
   void Finish() const;

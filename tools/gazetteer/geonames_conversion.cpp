@@ -12,6 +12,7 @@
 #include "tools/gazetteer/geonames_row.hpp"
 #include "tools/gazetteer/language_names.hpp"
 #include "tools/gazetteer/line_reader.hpp"
+#include "tools/gazetteer/message_text.hpp"
 #include "tools/gazetteer/named_places.hpp"
 #include "tools/gazetteer/place_set.hpp"
 #include "tools/gazetteer/row_batches.hpp"
@@ -26,16 +27,8 @@ constexpr std::size_t kMaxRowBytes = std::size_t{1} << 20;
 constexpr std::string_view kNoNameReason = "neither name nor asciiname has a form in code page 437";
 constexpr std::string_view kTooLongReason = "its line would be over 74 bytes";
 
-// A column's text as it may be shown in a report: printable ASCII, shortened.
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size() && i < 24; ++i) {
-    const char c = text[i];
-    out += c >= 0x20 && c < 0x7F ? c : '?';
-  }
-  if (text.size() > 24) out += "...";
-  return out + "\"";
-}
+// A column's text as it may be shown in a report, shortened.
+std::string Quoted(std::string_view text) { return "\"" + Shown(text, 24) + "\""; }
 
 RowOutcome BadRow(RowOutcome::Problem problem, std::string reason) {
   RowOutcome outcome;
@@ -364,7 +357,7 @@ void RunGeonames(const GeonamesJob& job, std::FILE* log) {
   };
   if (kept == 0) {
     summary();
-    throw Failure("no place to write; " + job.output + " is left as it was");
+    throw Failure("no place to write; " + output.name() + " is left as it was");
   }
   places.ForEachSorted([&output](std::string_view text) {
     output.Write(text);
@@ -372,7 +365,7 @@ void RunGeonames(const GeonamesJob& job, std::FILE* log) {
   });
   output.Commit();
   summary();
-  ReportWritten(log, job.output, kept, output.bytes_written());
+  ReportWritten(log, output.name(), kept, output.bytes_written());
 }
 
 }  // namespace mirelka::gazetteer

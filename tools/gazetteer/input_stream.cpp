@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tools/gazetteer/failure.hpp"
+#include "tools/gazetteer/message_text.hpp"
 #include "tools/gazetteer/zip_member.hpp"
 
 namespace mirelka::gazetteer {
@@ -33,11 +34,11 @@ InputStream::InputStream(const std::string& path) {
     name_ = "standard input";
     fd_ = STDIN_FILENO;
   } else {
-    name_ = path;
+    name_ = Shown(path);
     do {
       fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) throw Failure(SystemErrorText("cannot open " + path, errno));
+    if (fd_ < 0) throw Failure(SystemErrorText("cannot open " + name_, errno));
     owns_fd_ = true;
   }
   // The first bytes tell a zip; a pipe may hand them out a few at a time.

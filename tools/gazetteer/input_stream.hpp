@@ -23,8 +23,8 @@ class InputStream {
   // Up to `size` bytes into `into`; 0 at the end. Throws Failure on a read error or a
   // damaged zip.
   std::size_t Read(char* into, std::size_t size);
-  // The name in reports: the path or "standard input", and for a zip its member after it
-  // in parentheses, as in "cities500.zip(cities500.txt)".
+  // The name in reports: the path (Shown) or "standard input", and for a zip its member
+  // after it in parentheses, as in "cities500.zip(cities500.txt)".
   const std::string& name() const { return name_; }
 
  private:

@@ -74,11 +74,11 @@ void RunText(const TextJob& job, std::FILE* log) {
   };
   if (written == 0) {
     summary();
-    throw Failure("no line to write; " + job.output + " is left as it was");
+    throw Failure("no line to write; " + output.name() + " is left as it was");
   }
   output.Commit();
   summary();
-  ReportWritten(log, job.output, written, output.bytes_written());
+  ReportWritten(log, output.name(), written, output.bytes_written());
 }
 
 }  // namespace mirelka::gazetteer

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "tools/gazetteer/failure.hpp"
+#include "tools/gazetteer/message_text.hpp"
 
 #ifdef MIRELKA_HAVE_LIBARCHIVE
 #include <archive.h>
@@ -37,19 +38,9 @@ bool IsCompanionFile(std::string_view member_name) {
 
 namespace {
 
-// A member's name as a report may show it: control bytes become '?'.
-std::string Shown(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return out;
-}
-
-std::string Listed(const std::vector<std::string>& names) {
-  std::string list;
-  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-  return list;
+Failure SeveralFiles(const std::string& archive_name, const NameList& members) {
+  return Failure(archive_name + ": a zip of several files (" + members.Text() +
+                 "); give one of them, unpacked or zipped alone");
 }
 
 }  // namespace
@@ -109,10 +100,9 @@ struct ZipMember::Archive {
     }
   }
 
-  // The next member that holds data: its name, or nothing at the archive's end.
-  // `companions` collects the companion files passed over.
-  std::optional<std::string> NextDataMember(const std::string& archive_name,
-                                            std::vector<std::string>& companions) {
+  // The next member that holds data: its name, or nothing at the archive's end. `companions`
+  // collects the companion files passed over.
+  std::optional<std::string> NextDataMember(const std::string& archive_name, NameList& companions) {
     for (;;) {
       archive_entry* entry = nullptr;
       const int status = archive_read_next_header(handle, &entry);
@@ -120,17 +110,17 @@ struct ZipMember::Archive {
       if (status < ARCHIVE_WARN) throw Damaged(archive_name);
       const char* path = archive_entry_pathname(entry);
       if (path == nullptr) path = archive_entry_pathname_utf8(entry);
-      const std::string name = Shown(path != nullptr ? path : "?");
+      const std::string_view name = path != nullptr ? path : "?";
       if (archive_entry_filetype(entry) != AE_IFREG) continue;  // a folder, a link
-      if (!IsCompanionFile(name)) return name;
-      companions.push_back(name);
+      if (!IsCompanionFile(name)) return std::string(name);
+      companions.Add(name);
     }
   }
 
   Failure Damaged(const std::string& archive_name) const {
     const char* why = archive_error_string(handle);
     return Failure(archive_name + ": damaged or unreadable zip" +
-                   (why != nullptr ? std::string(" (") + why + ")" : std::string()));
+                   (why != nullptr ? " (" + Shown(why) + ")" : std::string()));
   }
 
   int fd;
@@ -147,36 +137,31 @@ ZipMember::ZipMember(int fd, std::string start, std::string archive_name)
   const bool seekable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   const off_t origin =
       seekable ? ::lseek(fd, 0, SEEK_CUR) - static_cast<off_t>(start.size()) : off_t{-1};
-  std::vector<std::string> companions;
+  NameList companions;
   const auto none_failure = [&] {
     return Failure(archive_name_ + ": no data file in the zip" +
-                   (companions.empty() ? "" : " (only " + Listed(companions) + ")"));
+                   (companions.empty() ? "" : " (only " + companions.Text() + ")"));
   };
   if (seekable && origin >= 0) {
     // A first reading lists the members; the second reads the one.
     if (::lseek(fd, origin, SEEK_SET) < 0) throw Failure(SystemErrorText(archive_name_, errno));
-    std::vector<std::string> members;
+    NameList members;
     {
       Archive listing(fd, "", true);
       listing.Open(archive_name_);
-      while (auto name = listing.NextDataMember(archive_name_, companions)) {
-        members.push_back(*name);
-      }
+      while (auto name = listing.NextDataMember(archive_name_, companions)) members.Add(*name);
     }
     if (members.empty()) throw none_failure();
-    if (members.size() > 1) {
-      throw Failure(archive_name_ + ": a zip of several files (" + Listed(members) +
-                    "); give one of them, unpacked or zipped alone");
-    }
+    if (members.size() > 1) throw SeveralFiles(archive_name_, members);
     if (::lseek(fd, origin, SEEK_SET) < 0) throw Failure(SystemErrorText(archive_name_, errno));
     start.clear();
   }
   archive_ = std::make_unique<Archive>(fd, std::move(start), seekable && origin >= 0);
   archive_->Open(archive_name_);
-  companions.clear();
+  companions = {};
   std::optional<std::string> name = archive_->NextDataMember(archive_name_, companions);
   if (!name) throw none_failure();
-  member_ = std::move(*name);
+  member_ = Shown(*name);
 }
 
 ZipMember::~ZipMember() = default;
@@ -187,10 +172,12 @@ std::size_t ZipMember::Read(char* into, std::size_t size) {
   if (n < 0) throw archive_->Damaged(archive_name_ + "(" + member_ + ")");
   if (n > 0) return static_cast<std::size_t>(n);
   // The member's end: the rest of the archive must hold no other data file and be whole.
-  std::vector<std::string> companions;
+  NameList companions;
   if (auto other = archive_->NextDataMember(archive_name_, companions)) {
-    throw Failure(archive_name_ + ": a zip of several files (" + member_ + ", " + *other +
-                  "); give one of them, unpacked or zipped alone");
+    NameList members;
+    members.Add(member_);
+    members.Add(*other);
+    throw SeveralFiles(archive_name_, members);
   }
   at_end_ = true;
   return 0;

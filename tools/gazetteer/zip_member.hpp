@@ -29,6 +29,7 @@ class ZipMember {
   // Up to `size` bytes of the member's data; 0 at its end, once the rest of the archive
   // has been checked. Throws Failure on a damaged archive or a read error.
   std::size_t Read(char* into, std::size_t size);
+  // The member's name as messages show it (Shown).
   const std::string& member_name() const { return member_; }
 
  private:
