@@ -4,11 +4,13 @@
 // Workers take the file's parts in order, look at each with its overlap in place (a mapped
 // file, lookup/scan/mapped_part.hpp) or read it into one of a fixed set of buffers, and
 // find what it holds (lookup/scan/part_scan.hpp); for the text of the matches they also
-// write each matching line in the form asked for. A
-// worker checks after its scan that the bytes it looked at are still the file's own, and
-// the reader checks each line again as it hands it out: a file cut short under any part
-// ends the data where the file now ends, and a page that cannot be read is a read failure
-// at its place, as with one thread. The reader (on the calling
+// write each matching line in the form asked for, within the bounds the scan found for it,
+// from a copy that still holds the text. A worker checks after its scan that the bytes it
+// looked at in place were all the file's own (none replaced after a fault, none past the
+// file's end now), and the reader checks each line again as it hands it out: where they may
+// not have been, the part is read instead, and the read tells what the file holds (a file
+// cut short ends where it ends now; a page that cannot be read is a read failure at its
+// place, as with one thread). The reader (on the calling
 // thread) takes the parts strictly in file order, one at a time, so lines, matches, the end
 // at the first mark, failure 15 at an over-long line and a failed read all come at the
 // same place in the listing as without threads; whatever a worker found behind that place
