@@ -443,7 +443,7 @@ void ParallelReader::ReadCurrentPart() {
 }
 
 std::optional<std::string_view> ParallelReader::HandOut(std::size_t from, std::size_t to,
-                                                         std::size_t next) {
+                                                        std::size_t next) {
   const char* const data = current_->data;
   const std::uint64_t base = current_->offset;
   // Copied first, then checked: what is handed out is what was checked, whatever happens
@@ -547,7 +547,8 @@ std::optional<std::string_view> ParallelReader::NextMatch(const Matcher& matcher
     Settle();
     const PartFindings& findings = current_->findings;
     const std::uint64_t base = current_->offset;
-    while (match_index_ < findings.matches.size() && base + findings.matches[match_index_].start < pos_) {
+    while (match_index_ < findings.matches.size() &&
+           base + findings.matches[match_index_].start < pos_) {
       ++match_index_;
     }
     if (match_index_ < findings.matches.size()) {

@@ -6,7 +6,8 @@
 // the listing does (or the matches as the text the workers write), must give the lines,
 // matches and failures (number and place) of a plain byte-by-byte reading and a plain
 // matching rule; also when reads fail from some offset on, and, for parts looked at in
-// place, when the file is cut short while they are scanned.
+// place, when the file is cut short while they are scanned, and when a stretch of what they
+// look at shows zeros that the file does not hold (pages replaced after a fault).
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -283,6 +284,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReferenceScan cut_reference;
     Expected cut_expected{cut_reference, {}};
     if (parts_in_place) source.UseParts((seed & 1) != 0);
+    // Now and then a stretch of the looks shows zeros, as pages replaced after a fault that
+    // the file still holds: the parts over it are read instead, and nothing changes.
+    if (parts_in_place && !file.empty() && Next(seed) % 4 == 0) {
+      const std::size_t from = Next(seed) % file.size();
+      source.ReplaceInLooks(from, from + 1 + Next(seed) % (file.size() - from));
+    }
     if (cut) {
       const std::size_t cut_at = Next(seed) % (file.size() + 1);
       source.CutWhenLookedPast(cut_at);

@@ -5,7 +5,8 @@
 // AddressSanitizer, a look outside it is reported); a read can be made to fail from a given offset
 // on, and the bytes can shrink while they are read. Parts can also be looked at in place, as
 // the parallel scan's workers look at a mapped file's (each look a copy of exactly its
-// bytes), and be cut short at the first look that reaches past a given offset. The bytes are
+// bytes), be cut short at the first look that reaches past a given offset, or show zeros in
+// a stretch as a mapped file's pages replaced after a fault do. The bytes are
 // not owned and must outlive the source.
 #pragma once
 
@@ -75,6 +76,12 @@ class MemorySource : public scan::ByteSource,
   void UseParts(bool stale = false) {
     parts_ = true;
     stale_ = stale;
+  }
+  // Looks at parts show zeros in [from, to), as a stretch of a mapped file's pages replaced
+  // after a fault, and no look that reaches into it is intact; reads give the bytes.
+  void ReplaceInLooks(std::size_t from, std::size_t to) {
+    replaced_from_ = from;
+    replaced_to_ = to;
   }
   // The first look at a part that reaches past `size` cuts the bytes to their first `size`
   // first (the looks before, which all end there, see nothing of it).
@@ -174,13 +181,14 @@ class MemorySource : public scan::ByteSource,
       for (std::size_t i = 0; i < size; ++i) {
         const std::size_t at = static_cast<std::size_t>(offset) + i;
         const bool gone = at >= shown || (source_.fail_from_ && at >= *source_.fail_from_);
-        copy_[i] = gone && !source_.stale_ ? '\0' : source_.bytes_[at];
+        const bool replaced = at >= source_.replaced_from_ && at < source_.replaced_to_;
+        copy_[i] = (gone && !source_.stale_) || replaced ? '\0' : source_.bytes_[at];
       }
       return copy_.get();
     }
     bool Intact(std::uint64_t from, std::uint64_t through) override {
-      static_cast<void>(from);
       const std::lock_guard lock(source_.parts_mutex_);
+      if (from < source_.replaced_to_ && source_.replaced_from_ < through) return false;
       const std::size_t visible = source_.visible_.load();
       // A read failing before `through` stands for a page that could not be given.
       if (source_.fail_from_ && *source_.fail_from_ < visible && through > *source_.fail_from_) {
@@ -213,6 +221,8 @@ class MemorySource : public scan::ByteSource,
   bool parts_ = false;
   bool stale_ = false;
   std::optional<std::size_t> cut_at_;
+  std::size_t replaced_from_ = 0;  // [replaced_from_, replaced_to_) shows zeros in looks
+  std::size_t replaced_to_ = 0;
   std::mutex parts_mutex_;
   std::size_t window_start_ = 0;
   std::size_t window_end_ = 0;

@@ -323,6 +323,49 @@ TEST(GazetteerReader, ParallelCasesFromRealBytes) {
   }
 }
 
+// A stretch of the parts looked at in place that shows zeros (pages replaced after a fault,
+// which the file still holds) loses no line and invents none: every part that reaches it is
+// read instead, whether its matches are handed out one by one or written as text.
+TEST(GazetteerReader, PartsOverAReplacedStretchAreReadInstead) {
+  std::string bytes;
+  for (int i = 0; i < 400; ++i)
+    bytes += (i % 3 == 0 ? "Bonn " : "Ort ") + std::to_string(i) + "\r\n";
+  const Matcher matcher("bonn");
+  Outcome expected;
+  for (const std::string& line : SplitLines(bytes)) {
+    if (matcher.Matches(line)) expected.lines.push_back(line);
+  }
+  const Shape shapes[] = {{1, 64, 8, 2}, {3, 100, 16, 4}, {4, 512, 64, 8}};
+  const std::pair<std::size_t, std::size_t> stretches[] = {
+      {0, 1}, {95, 205}, {1000, 1001}, {bytes.size() - 9, bytes.size()}, {0, bytes.size()}};
+  for (const Shape& shape : shapes) {
+    for (const auto& [from, to] : stretches) {
+      SCOPED_TRACE("part " + std::to_string(shape.part) + ", zeros in [" + std::to_string(from) +
+                   ", " + std::to_string(to) + ")");
+      for (const bool text : {false, true}) {
+        MemorySource source(bytes, true);
+        source.UseParts();
+        source.ReplaceInLooks(from, to);
+        ScanOptions options;
+        options.part_size = shape.part;
+        options.first_overlap = shape.overlap;
+        options.buffers = shape.buffers;
+        ParallelReader reader(source, source.Size(), matcher, shape.threads, options,
+                              &kCountedLines);
+        Outcome got;
+        if (text) {
+          while (const auto block = reader.NextMatchText(matcher, kCountedLines)) {
+            AppendCountedLines(*block, got.lines);
+          }
+        } else {
+          got = Collect(reader, &matcher);
+        }
+        EXPECT_EQ(got, expected) << (text ? "text" : "matches");
+      }
+    }
+  }
+}
+
 // Where many lines match, the parts become small, and large again where few do (at a
 // multiple of their size): the text stays that of every matching line in file order.
 TEST(GazetteerReader, PartsChangeSizeWithTheShareOfMatches) {

@@ -271,6 +271,54 @@ TEST(MappingFaultGuardDeathTest, AFaultedRangeIsReadAgainFromTheFile) {
   }
 }
 
+// A range that several threads look at: a fault there is never filled in under them. The
+// stretch around the faulting page is noted first and then becomes zeros; every byte outside
+// it stays the file's, and the note tells exactly which bytes may be zeros.
+TEST(MappingFaultGuardDeathTest, AFaultInASharedRangeIsNotedAndReplaced) {
+  if (GuardCannotBeJudgedHere()) GTEST_SKIP() << kWrongFaultAddress;
+  const testing::TempDir dir;
+  EXPECT_EXIT(
+      {
+        constexpr std::size_t kPage = 4096;
+        constexpr std::size_t kPages = 48;
+        dir.WriteFile("shared", std::string(kPages * kPage, 'a'));
+        const std::string path = dir.path() + "/shared";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const auto* range = static_cast<const char*>(
+            ::mmap(nullptr, kPages * kPage, PROT_READ, MAP_PRIVATE, fd, 0));
+        if (range == MAP_FAILED) ::_exit(3);
+        MappingFaultGuard::Start();
+        static const char other[64] = {};
+        const int first = MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, other, sizeof other,
+                                                   0, -1, MappingFaultGuard::Answer::kReplace);
+        // File offsets from 1 MiB on, as for a range that maps a file's later part.
+        constexpr std::uint64_t kBase = 1 << 20;
+        const int entry =
+            MappingFaultGuard::Watch(MappingFaultGuard::kNoEntry, range, kPages * kPage, kBase, fd,
+                                     MappingFaultGuard::Answer::kReplace);
+        if (MappingFaultGuard::Replaced(entry, kBase, kBase + kPages * kPage)) ::_exit(4);
+        // The file loses its pages from 30 on; page 40 is touched.
+        if (::truncate(path.c_str(), 30 * kPage) != 0) ::_exit(3);
+        if (static_cast<const volatile char*>(range)[40 * kPage + 7] != '\0') ::_exit(5);
+        const auto at = reinterpret_cast<std::uintptr_t>(range);
+        const std::uintptr_t stretch = (at + 40 * kPage) / MappingFaultGuard::kReplacedStretch *
+                                       MappingFaultGuard::kReplacedStretch;
+        for (std::size_t page = 0; page < 30; ++page) {
+          const std::uintptr_t address = at + page * kPage;
+          const bool replaced =
+              address >= stretch && address < stretch + MappingFaultGuard::kReplacedStretch;
+          const std::uint64_t offset = kBase + page * kPage;
+          if (MappingFaultGuard::Replaced(entry, offset, offset + kPage) != replaced) ::_exit(6);
+          const char byte = static_cast<const volatile char*>(range)[page * kPage];
+          if (byte != (replaced ? '\0' : 'a')) ::_exit(7);
+        }
+        if (MappingFaultGuard::Replaced(first, 0, ~std::uint64_t{0})) ::_exit(8);
+        MappingFaultGuard::Start();  // a new file: nothing replaced yet
+        ::_exit(MappingFaultGuard::Replaced(entry, kBase, kBase + kPages * kPage) ? 9 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(MappingFaultGuardDeathTest, OnlyFaultsInTheWatchedRangeAreTaken) {
   if (GuardCannotBeJudgedHere()) GTEST_SKIP() << kWrongFaultAddress;
   const testing::TempDir dir;
