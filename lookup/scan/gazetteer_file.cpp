@@ -114,6 +114,11 @@ std::size_t GazetteerFile::ReadAt(char* buffer, std::size_t size, std::uint64_t 
 std::unique_ptr<PartView> GazetteerFile::NewPartView() {
   if (!regular_ || size_ == 0 || size_ > std::numeric_limits<std::size_t>::max()) return nullptr;
   if (parts_.data() == nullptr) {
+    // The state before the mapping: a change since then, even one made while mapping it,
+    // shows.
+    const std::optional<FileState> state = FileStateNow(fd_);
+    if (!state) return nullptr;
+    parts_state_ = *state;
     // Several threads look at it at once: a faulted page is replaced and noted, never
     // filled in under another thread.
     MappingFaultGuard::Start();
@@ -122,7 +127,7 @@ std::unique_ptr<PartView> GazetteerFile::NewPartView() {
       return nullptr;
     }
   }
-  return std::make_unique<MappedPart>(fd_, parts_);
+  return std::make_unique<MappedPart>(fd_, parts_, parts_state_);
 }
 
 WindowSource* GazetteerFile::Windows() {

@@ -10,6 +10,7 @@
 #include "failure/failure.hpp"
 #include "lookup/scan/byte_source.hpp"
 #include "lookup/scan/file_window.hpp"
+#include "lookup/scan/window_check.hpp"
 
 namespace mirelka::scan {
 
@@ -79,6 +80,7 @@ class GazetteerFile final : public ByteSource, public PositionalSource, public W
   std::uint64_t mapped_size_ = 0;  // the size windows are mapped up to
   FileWindow window_;
   FileWindow parts_;            // all of the file as opened, for the parts of a parallel scan
+  FileState parts_state_;       // the file's state when parts_ was mapped
   WaitReadable wait_readable_;  // set for files that can keep the reader waiting
 };
 

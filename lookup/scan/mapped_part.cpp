@@ -30,10 +30,10 @@ void MappedPart::Forget(std::uint64_t from, std::uint64_t to) {
 bool MappedPart::Intact(std::uint64_t from, std::uint64_t through) {
   if (through <= from) return true;
   // A file cut short loses its pages past the new end from every mapping before the page
-  // that holds the new end is cleared to zeros behind it. So when the page after the one
-  // holding `through - 1` is still there, so was all up to `through` while it was looked
-  // at: touching that page (a fault there is noted like any other) tells. Past the
-  // mapping, the file's size does.
+  // that holds the new end is cleared to zeros behind it, so touching the page after the
+  // one holding `through - 1` faults (and is noted like any other fault) if the cut came
+  // before `through`: this holds where the file's times are too coarse to tell a cut put
+  // back at once.
   const std::uint64_t page = FileWindow::PageSize();
   const std::uint64_t next_page = ((through - 1) / page + 1) * page;
   const bool probed = next_page < whole_.end();
@@ -42,9 +42,11 @@ bool MappedPart::Intact(std::uint64_t from, std::uint64_t through) {
         *static_cast<const volatile char*>(whole_.data() + next_page);
   }
   if (whole_.ReplacedSinceMap(from, probed ? next_page + page : through)) return false;
-  if (probed) return true;
-  const std::optional<std::uint64_t> now = FileSizeNow(fd_);
-  return now && *now >= through;
+  // A write changes the file's change time before it changes a byte, and a cut changes its
+  // size before anyone can see the zeros behind it, and its change time before another
+  // write can follow: unchanged now, every byte looked at was the file's as mapped.
+  const std::optional<FileState> now = FileStateNow(fd_);
+  return now && now->Unchanged(mapped_);
 }
 
 }  // namespace mirelka::scan

@@ -8,7 +8,9 @@
 // the memory the program holds stays a few parts' worth. A page of the mapping that faults
 // is replaced by zeros and noted (the mapping fault guard's kReplace): nothing in the pages
 // another worker looks at is ever filled in under it, and a part over such a stretch is
-// read instead.
+// read instead. So is a part that the file may have been written to or cut under since it
+// was mapped (its change time tells): a page of zeros seen there past an end that was put
+// back since, or bytes of two writes, are no state the file ever had.
 #pragma once
 
 #include <cstddef>
@@ -16,14 +18,16 @@
 
 #include "lookup/scan/byte_source.hpp"
 #include "lookup/scan/file_window.hpp"
+#include "lookup/scan/window_check.hpp"
 
 namespace mirelka::scan {
 
 class MappedPart final : public PartView {
  public:
-  // Parts of `whole`, the mapping of all of `fd` as it was when opened; both must outlive
-  // the view.
-  MappedPart(int fd, const FileWindow& whole) : fd_(fd), whole_(whole) {}
+  // Parts of `whole`, the mapping of all of `fd` as it was when opened, in the state
+  // `mapped` it had when mapped; both must outlive the view.
+  MappedPart(int fd, const FileWindow& whole, const FileState& mapped)
+      : fd_(fd), whole_(whole), mapped_(mapped) {}
   MappedPart(const MappedPart&) = delete;
   MappedPart& operator=(const MappedPart&) = delete;
 
@@ -36,6 +40,7 @@ class MappedPart final : public PartView {
  private:
   int fd_;
   const FileWindow& whole_;
+  FileState mapped_;
 };
 
 }  // namespace mirelka::scan

@@ -16,6 +16,25 @@ std::optional<std::uint64_t> FileSizeNow(int fd) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+std::optional<FileState> FileStateNow(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || status.st_size < 0) return std::nullopt;
+  FileState state;
+  state.size = static_cast<std::uint64_t>(status.st_size);
+#if defined(__APPLE__)
+  state.modified_s = status.st_mtimespec.tv_sec;
+  state.modified_ns = status.st_mtimespec.tv_nsec;
+  state.changed_s = status.st_ctimespec.tv_sec;
+  state.changed_ns = status.st_ctimespec.tv_nsec;
+#else
+  state.modified_s = status.st_mtim.tv_sec;
+  state.modified_ns = status.st_mtim.tv_nsec;
+  state.changed_s = status.st_ctim.tv_sec;
+  state.changed_ns = status.st_ctim.tv_nsec;
+#endif
+  return state;
+}
+
 std::uint64_t WindowValidEnd(int fd, const FileWindow& window, std::uint64_t through,
                              std::uint64_t fault, int fault_error, int& error) {
   error = 0;

@@ -13,6 +13,24 @@ namespace mirelka::scan {
 // The file's size now, or nothing when it cannot be told.
 std::optional<std::uint64_t> FileSizeNow(int fd);
 
+// What tells that a file has been changed: its size and the times of its last change of
+// content and of any change (set before a write changes a byte, and after a cut).
+struct FileState {
+  std::uint64_t size = 0;
+  std::int64_t modified_s = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_s = 0;
+  std::int64_t changed_ns = 0;
+  // Whether nothing has been written to the file or cut from it between the two.
+  bool Unchanged(const FileState& before) const {
+    return size == before.size && modified_s == before.modified_s &&
+           modified_ns == before.modified_ns && changed_s == before.changed_s &&
+           changed_ns == before.changed_ns;
+  }
+};
+// The file's state now, or nothing when it cannot be told.
+std::optional<FileState> FileStateNow(int fd);
+
 // How far the bytes of `window` (mapped from `fd`), as far as the file offset `through`,
 // are still the file's own, where `fault` is the lowest offset at which a faulted range
 // could not be read again (kNoFault for none) and `fault_error` the errno of that read (0

@@ -24,6 +24,7 @@
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/parallel_reader.hpp"
 #include "lookup/scan/sequential_reader.hpp"
+#include "tests/fuzz/fuzz_inputs.hpp"
 #include "tests/support/memory_source.hpp"
 #include "tests/support/reference_reader.hpp"
 
@@ -36,34 +37,16 @@ using mirelka::scan::Matcher;
 using mirelka::scan::ParallelReader;
 using mirelka::scan::ScanOptions;
 using mirelka::scan::SequentialReader;
+using mirelka::testing::DecodeFuzzBytes;
+using mirelka::testing::kCountedLines;
 using mirelka::testing::MemorySource;
 using mirelka::testing::ReferenceMatches;
 using mirelka::testing::ReferenceScan;
+using mirelka::testing::SplitCountedLines;
 
 [[noreturn]] void Mismatch(const char* what, const char* reader, std::size_t index) {
   std::fprintf(stderr, "mismatch: %s (%s, line %zu)\n", what, reader, index);
   std::abort();
-}
-
-// Random bytes seldom form lines or matches; in the mapped form each byte picks one of a
-// few bytes that matter, and a marker byte stands for a long run near the longest line.
-constexpr std::string_view kAlphabet("aAbB\r\r\n\n\x1a \x84\x8e\x00\tx\x81", 16);
-
-std::string Decode(const std::uint8_t* data, std::size_t size, bool mapped, bool runs) {
-  std::string out;
-  int runs_left = 4;
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::uint8_t byte = data[i];
-    if (!mapped) {
-      out.push_back(static_cast<char>(byte));
-    } else if (runs && byte >= 0xF0 && i + 1 < size && runs_left > 0) {
-      --runs_left;
-      out.append(8100 + data[++i] % 100, (byte & 1) != 0 ? 'x' : 'a');
-    } else {
-      out.push_back(kAlphabet[byte % kAlphabet.size()]);
-    }
-  }
-  return out;
 }
 
 enum class Turns { kReadLineOnly, kNextMatchOnly, kMixed };
@@ -140,16 +123,6 @@ void CheckTurns(Reader& reader, const char* name, const Matcher& matcher, const 
   }
 }
 
-// The text form in the fuzzing: each line after its length in 4 bytes.
-const mirelka::scan::MatchForm kCountedLines{[](char* out, std::string_view line) {
-                                               const auto length =
-                                                   static_cast<std::uint32_t>(line.size());
-                                               std::memcpy(out, &length, 4);
-                                               std::memcpy(out + 4, line.data(), line.size());
-                                               return out + 4 + line.size();
-                                             },
-                                             1};
-
 // Reads the matches as text with NextMatchText and checks them and the failure after them.
 void CheckText(GazetteerReader& reader, const char* name, const Matcher& matcher,
                const Expected& expected) {
@@ -158,15 +131,7 @@ void CheckText(GazetteerReader& reader, const char* name, const Matcher& matcher
   int failure_number = 0;
   try {
     while (const auto text = reader.NextMatchText(matcher, kCountedLines)) {
-      std::string_view rest = *text;
-      while (rest.size() >= 4) {
-        std::uint32_t length = 0;
-        std::memcpy(&length, rest.data(), 4);
-        if (rest.size() < 4 + length) Mismatch("text cut", name, lines.size());
-        lines.emplace_back(rest.substr(4, length));
-        rest.remove_prefix(4 + length);
-      }
-      if (!rest.empty()) Mismatch("text cut", name, lines.size());
+      if (!SplitCountedLines(*text, lines)) Mismatch("text cut", name, lines.size());
     }
   } catch (const failure::Failure& failure) {
     failure_number = failure.number;
@@ -205,9 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        static_cast<std::uint32_t>(data[4]) << 16;
   const std::uint8_t shape = data[5];  // how the parallel reader is set up
   const bool mapped = (flags & 1) != 0;
-  std::string search = Decode(data + 6, search_size, mapped, false);
+  std::string search = DecodeFuzzBytes(data + 6, search_size, mapped, false);
   const std::string file =
-      Decode(data + 6 + search_size, size - 6 - search_size, mapped, (flags & 2) != 0);
+      DecodeFuzzBytes(data + 6 + search_size, size - 6 - search_size, mapped, (flags & 2) != 0);
   // Long random search texts seldom occur in the file: take one from it instead, with
   // every other byte folded to its capital when asked.
   if ((flags & 4) != 0 && !file.empty()) {
