@@ -77,6 +77,7 @@ GazetteerFile::GazetteerFile(WaitReadable wait_readable) {
   }
   fd_ = fd;
   regular_ = S_ISREG(status.st_mode);
+  opened_ = FileStateOf(status);
   size_ = regular_ && status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
@@ -114,11 +115,6 @@ std::size_t GazetteerFile::ReadAt(char* buffer, std::size_t size, std::uint64_t 
 std::unique_ptr<PartView> GazetteerFile::NewPartView() {
   if (!regular_ || size_ == 0 || size_ > std::numeric_limits<std::size_t>::max()) return nullptr;
   if (parts_.data() == nullptr) {
-    // The state before the mapping: a change since then, even one made while mapping it,
-    // shows.
-    const std::optional<FileState> state = FileStateNow(fd_);
-    if (!state) return nullptr;
-    parts_state_ = *state;
     // Several threads look at it at once: a faulted page is replaced and noted, never
     // filled in under another thread.
     MappingFaultGuard::Start();
@@ -127,7 +123,7 @@ std::unique_ptr<PartView> GazetteerFile::NewPartView() {
       return nullptr;
     }
   }
-  return std::make_unique<MappedPart>(fd_, parts_, parts_state_);
+  return std::make_unique<MappedPart>(fd_, parts_, opened_);
 }
 
 WindowSource* GazetteerFile::Windows() {

@@ -80,7 +80,7 @@ class GazetteerFile final : public ByteSource, public PositionalSource, public W
   std::uint64_t mapped_size_ = 0;  // the size windows are mapped up to
   FileWindow window_;
   FileWindow parts_;            // all of the file as opened, for the parts of a parallel scan
-  FileState parts_state_;       // the file's state when parts_ was mapped
+  FileState opened_;            // the file's state when opened: any change since shows
   WaitReadable wait_readable_;  // set for files that can keep the reader waiting
 };
 

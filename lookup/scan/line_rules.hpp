@@ -80,7 +80,8 @@ inline std::size_t StartOf(const char* data, std::size_t from, std::size_t at, s
 // hold a line end, and the last one among them ends the last line that starts there.
 inline std::size_t FirstTooLong(const char* data, std::size_t from, std::size_t to) {
   std::size_t line = from;
-  while (TooLong(to - line)) {
+  // `to > line` also where bytes changed under a scan in place put `to` before `from`.
+  while (to > line && TooLong(to - line)) {
     const std::size_t cr = FindLastEnd(data, line, line + kMaxLength + 1);
     if (cr == kNone) return line;
     line = After(data, cr, to);

@@ -44,9 +44,9 @@ bool MappedPart::Intact(std::uint64_t from, std::uint64_t through) {
   if (whole_.ReplacedSinceMap(from, probed ? next_page + page : through)) return false;
   // A write changes the file's change time before it changes a byte, and a cut changes its
   // size before anyone can see the zeros behind it, and its change time before another
-  // write can follow: unchanged now, every byte looked at was the file's as mapped.
+  // write can follow: unchanged now, every byte looked at was the file's as opened.
   const std::optional<FileState> now = FileStateNow(fd_);
-  return now && now->Unchanged(mapped_);
+  return now && now->Unchanged(opened_);
 }
 
 }  // namespace mirelka::scan

@@ -25,9 +25,9 @@ namespace mirelka::scan {
 class MappedPart final : public PartView {
  public:
   // Parts of `whole`, the mapping of all of `fd` as it was when opened, in the state
-  // `mapped` it had when mapped; both must outlive the view.
-  MappedPart(int fd, const FileWindow& whole, const FileState& mapped)
-      : fd_(fd), whole_(whole), mapped_(mapped) {}
+  // `opened` (whose size the mapping has); both must outlive the view.
+  MappedPart(int fd, const FileWindow& whole, const FileState& opened)
+      : fd_(fd), whole_(whole), opened_(opened) {}
   MappedPart(const MappedPart&) = delete;
   MappedPart& operator=(const MappedPart&) = delete;
 
@@ -40,7 +40,7 @@ class MappedPart final : public PartView {
  private:
   int fd_;
   const FileWindow& whole_;
-  FileState mapped_;
+  FileState opened_;
 };
 
 }  // namespace mirelka::scan

@@ -50,6 +50,9 @@ class PartScanner {
   }
   // The start of the line holding the byte at `at`, for a line start `from` at or before it.
   std::size_t LineStartOf(std::size_t from, std::size_t at) const {
+    // Bytes looked at in place may change under the scan, so that `at` is found before
+    // `from` after all: nothing is read outside the bytes (the part is read then anyway).
+    if (at <= from) return from;
     const void* cr = FindLastByte(data_ + from, kCarriageReturn, at - from);
     if (cr == nullptr) return from;
     std::size_t start = static_cast<std::size_t>(static_cast<const char*>(cr) - data_) + 1;
@@ -65,7 +68,7 @@ class PartScanner {
   // next; stops with kTooLong and returns false at the first that is.
   bool CheckLines(std::size_t from, std::size_t to) {
     std::size_t line = from;
-    while (to - line > kMaxLineLength) {
+    while (to > line && to - line > kMaxLineLength) {
       const void* cr = FindLastByte(data_ + line, kCarriageReturn, kMaxLineLength + 1);
       if (cr == nullptr) {
         Stop(Kind::kTooLong, line);

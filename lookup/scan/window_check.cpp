@@ -19,6 +19,10 @@ std::optional<std::uint64_t> FileSizeNow(int fd) {
 std::optional<FileState> FileStateNow(int fd) {
   struct stat status {};
   if (::fstat(fd, &status) != 0 || status.st_size < 0) return std::nullopt;
+  return FileStateOf(status);
+}
+
+FileState FileStateOf(const struct stat& status) {
   FileState state;
   state.size = static_cast<std::uint64_t>(status.st_size);
 #if defined(__APPLE__)
@@ -34,6 +38,7 @@ std::optional<FileState> FileStateNow(int fd) {
 #endif
   return state;
 }
+
 
 std::uint64_t WindowValidEnd(int fd, const FileWindow& window, std::uint64_t through,
                              std::uint64_t fault, int fault_error, int& error) {

@@ -3,6 +3,8 @@
 // vanishes too (the mapping fault guard reads them again, or puts zeros in their place).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 
@@ -30,6 +32,8 @@ struct FileState {
 };
 // The file's state now, or nothing when it cannot be told.
 std::optional<FileState> FileStateNow(int fd);
+// The state that fstat(2) told in `status`.
+FileState FileStateOf(const struct stat& status);
 
 // How far the bytes of `window` (mapped from `fd`), as far as the file offset `through`,
 // are still the file's own, where `fault` is the lowest offset at which a faulted range

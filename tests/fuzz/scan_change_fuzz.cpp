@@ -336,6 +336,17 @@ void Mismatch(const char* what, const Run& run, std::size_t index) {
     if (index < result.lines.size()) Describe("given", result.lines[index], std::nullopt);
     if (index < expected.unlimited.size()) {
       Describe("file's", expected.unlimited[index].text, expected.unlimited[index].start);
+      if (index < result.lines.size()) {
+        const std::string& given = result.lines[index];
+        const std::string& file = expected.unlimited[index].text;
+        std::size_t at = 0;
+        while (at < given.size() && at < file.size() && given[at] == file[at]) ++at;
+        std::fprintf(stderr, "  they differ from byte %zu on\n", at);
+        Describe("given, there", std::string_view(given).substr(std::min(at, given.size())),
+                 std::nullopt);
+        Describe("file's, there", std::string_view(file).substr(std::min(at, file.size())),
+                 std::nullopt);
+      }
     }
   }
   std::abort();
