@@ -52,6 +52,7 @@
 #include "lookup/scan/gazetteer_file.hpp"
 #include "lookup/scan/matching.hpp"
 #include "lookup/scan/parallel_reader.hpp"
+#include "lookup/scan/sequential_reader.hpp"
 #include "tests/fuzz/fuzz_inputs.hpp"
 #include "tests/support/reference_reader.hpp"
 
@@ -59,10 +60,12 @@ namespace {
 
 namespace failure = mirelka::failure;
 using mirelka::scan::GazetteerFile;
+using mirelka::scan::GazetteerReader;
 using mirelka::scan::kGazetteerName;
 using mirelka::scan::Matcher;
 using mirelka::scan::ParallelReader;
 using mirelka::scan::ScanOptions;
+using mirelka::scan::SequentialReader;
 using mirelka::testing::DecodeFuzzBytes;
 using mirelka::testing::kCountedLines;
 using mirelka::testing::ReferenceLine;
@@ -86,6 +89,9 @@ int g_scratch = -1;         // the private directory
 int g_home = -1;            // where the fuzzer was started
 bool g_own_tmpfs = false;   // it is the root of a tmpfs of our own
 bool g_guard_seen = false;  // SIGBUS was seen to go to the guard once it watched the mapping
+// The one-thread reader's window took SIGBUS for the guard before any part was mapped: the
+// check that SIGBUS goes to the guard can no longer tell whose handler is in place.
+bool g_windows_first = false;
 
 void RemoveScratch() {
   ::unlinkat(g_scratch, kGazetteerName, 0);
@@ -352,7 +358,7 @@ void Mismatch(const char* what, const Run& run, std::size_t index) {
   std::abort();
 }
 
-Result ReadMatches(ParallelReader& reader, const Matcher& matcher, bool one_by_one,
+Result ReadMatches(GazetteerReader& reader, const Matcher& matcher, bool one_by_one,
                    const Run& run) {
   Result result;
   try {
@@ -528,6 +534,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto what = static_cast<What>(flags & 3);
   if (what == What::kHoles && !g_own_tmpfs) what = What::kNothing;
+  // Now and then the one-thread reader, which looks at windows of the file in place and
+  // hands out the matches one by one.
+  const bool sequential = (flags & 32) != 0 && (seed & 8) != 0 && (data[5] >> 6) == 0;
   const bool one_by_one = (flags & 32) != 0;
   const bool from_thread = (flags & 64) != 0 && !one_by_one;
   const bool parts_read = (flags & 128) != 0 && (seed & 3) == 0;
@@ -578,7 +587,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Run run;
   run.name = std::string(kWhat[static_cast<int>(what)]) +
              (one_by_one ? ", one by one" : ", as text") + ", " + std::to_string(threads) +
-             " threads, parts " + (parts_read ? "read" : "mapped");
+             " threads, parts " + (parts_read ? "read" : "mapped") +
+             (sequential ? ", the one-thread reader" : "");
   run.setup = std::to_string(file.size()) + " bytes, parts of " +
               std::to_string(options.part_size) + " or " + std::to_string(options.dense_part_size) +
               ", overlap " + std::to_string(options.first_overlap) + ", " +
@@ -607,10 +617,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   struct sigaction before {};
   ::sigaction(SIGBUS, nullptr, &before);
   if (mutator && from_thread) mutator->StartThread(delays);
-  ParallelReader reader(gazetteer, gazetteer.Size(), matcher, threads, options,
-                        one_by_one ? nullptr : &kCountedLines);
+  std::unique_ptr<GazetteerReader> reading;
+  try {
+    if (sequential) {
+      if (!g_guard_seen) g_windows_first = true;
+      reading = std::make_unique<SequentialReader>(gazetteer, 1 + Next(seed) % 8192);
+    } else {
+      reading = std::make_unique<ParallelReader>(gazetteer, gazetteer.Size(), matcher, threads,
+                                                 options, one_by_one ? nullptr : &kCountedLines);
+    }
+  } catch (const failure::Failure& failure) {
+    // The one-thread reader reads its first block as it is made.
+    if (!sequential || !mutator) Mismatch("failure at the start", run, 0);
+    if (failure.number != 15 && !IsReadFailure(failure.number)) {
+      Mismatch("failure at the start", run, 0);
+    }
+    return 0;
+  }
+  GazetteerReader& reader = *reading;
   // SIGBUS must reach the guard, also after libFuzzer has put its own handler in place.
-  if (!g_guard_seen && !parts_read && gazetteer.Size() > 0) {
+  if (!g_guard_seen && !g_windows_first && !parts_read && !sequential && gazetteer.Size() > 0) {
     struct sigaction now {};
     ::sigaction(SIGBUS, nullptr, &now);
     if (now.sa_sigaction == before.sa_sigaction && now.sa_handler == before.sa_handler) {
@@ -642,7 +668,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckExact(result, expected, run);
       } else {
         CheckLines(result, search, run);
-        CheckCut(result, expected, run);
+        // The one-thread reader sees a cut where it still stands at its end, but not one
+        // written back since: only what it hands out is checked then.
+        if (!sequential) CheckCut(result, expected, run);
       }
       break;
     case What::kRewrite:
