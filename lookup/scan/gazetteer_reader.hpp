@@ -35,7 +35,7 @@ class GazetteerReader {
   // True when no further line can be read: the physical end, or the next byte is 0x1A.
   virtual bool AtEnd() = 0;
   // The next line without its line end; valid until the next call on the reader.
-  // Failure 15 for a line over 8174 bytes, failure 62 when called at the end.
+  // Failure 15 for a line over lines::kMaxLength bytes, failure 62 when called at the end.
   virtual std::string_view ReadLine() = 0;
   // Reads on to the next line that `matcher` accepts and returns it (valid until the
   // next call), or nothing at the end of the data. Every line on the way is read by the

@@ -25,25 +25,35 @@ constexpr bool TooLong(std::size_t length) { return length > kMaxLength; }
 // Whether `byte` ends a line.
 constexpr bool IsLineEnd(char byte) { return byte == format::kCarriageReturn; }
 
+// The index in `data` of `at`, a byte found below `to` (kNone for nullptr). The compiler is
+// told that it lies below `to`: a caller's test for kNone then costs nothing once found.
+inline std::size_t IndexFound(const char* data, const void* at, std::size_t to) {
+  if (at == nullptr) return kNone;
+  const auto index = static_cast<std::size_t>(static_cast<const char*>(at) - data);
+#if defined(__GNUC__) || defined(__clang__)
+  if (index >= to) __builtin_unreachable();
+#else
+  static_cast<void>(to);
+#endif
+  return index;
+}
+
 // The first line end in [from, to), or kNone.
 inline std::size_t FindEnd(const char* data, std::size_t from, std::size_t to) {
   if (from >= to) return kNone;
-  const void* at = std::memchr(data + from, format::kCarriageReturn, to - from);
-  return at == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(at) - data);
+  return IndexFound(data, std::memchr(data + from, format::kCarriageReturn, to - from), to);
 }
 
 // The last line end in [from, to), or kNone.
 inline std::size_t FindLastEnd(const char* data, std::size_t from, std::size_t to) {
   if (from >= to) return kNone;
-  const char* at = FindLastByte(data + from, format::kCarriageReturn, to - from);
-  return at == nullptr ? kNone : static_cast<std::size_t>(at - data);
+  return IndexFound(data, FindLastByte(data + from, format::kCarriageReturn, to - from), to);
 }
 
 // The first end of the data (the mark) in [from, to), or kNone.
 inline std::size_t FindEndOfData(const char* data, std::size_t from, std::size_t to) {
   if (from >= to) return kNone;
-  const void* at = std::memchr(data + from, kEndOfData, to - from);
-  return at == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(at) - data);
+  return IndexFound(data, std::memchr(data + from, kEndOfData, to - from), to);
 }
 
 // Whether the byte right after a line end's CR belongs to that line end.

@@ -1,9 +1,8 @@
 // Case folding of code page 437 and the fast matcher.
 #include "lookup/scan/matching.hpp"
 
-#include <cstring>
-
 #include "format/gazetteer_format.hpp"
+#include "lookup/scan/line_rules.hpp"
 
 namespace mirelka::scan {
 
@@ -47,14 +46,16 @@ constexpr std::array<std::uint16_t, 256> MakeCommonness() {
   const struct {
     char byte;
     std::uint16_t weight;
-  } letters[] = {{'E', 110}, {'N', 70}, {'I', 50},  {'S', 50}, {'R', 50}, {'A', 45},  {'T', 40},
-                 {'D', 35},  {'H', 33}, {'U', 30},  {'L', 26}, {'C', 20}, {'G', 20},  {'M', 18},
-                 {'O', 18},  {'B', 16}, {'W', 12},  {'F', 12}, {'K', 10}, {'Z', 8},   {'P', 6},
-                 {'V', 5},   {'J', 2},  {'Y', 1},   {'X', 1},  {'Q', 1},  {' ', 120}, {'.', 40},
-                 {',', 20},  {'-', 10}, {'\r', 22}, {'\n', 22}};
+  } letters[] = {{'E', 110}, {'N', 70}, {'I', 50},  {'S', 50}, {'R', 50}, {'A', 45},
+                 {'T', 40},  {'D', 35}, {'H', 33},  {'U', 30}, {'L', 26}, {'C', 20},
+                 {'G', 20},  {'M', 18}, {'O', 18},  {'B', 16}, {'W', 12}, {'F', 12},
+                 {'K', 10},  {'Z', 8},  {'P', 6},   {'V', 5},  {'J', 2},  {'Y', 1},
+                 {'X', 1},   {'Q', 1},  {' ', 120}, {'.', 40}, {',', 20}, {'-', 10}};
   for (const auto& entry : letters) {
     table[static_cast<std::uint8_t>(entry.byte)] = entry.weight;
   }
+  // The line end the converter writes, once a line.
+  for (const char byte : format::kLineEnd) table[static_cast<std::uint8_t>(byte)] = 22;
   for (std::size_t d = '0'; d <= '9'; ++d) table[d] = 45;  // coordinates
   table[0x8E] = 4;                                         // Ä
   table[0x99] = 3;                                         // Ö
@@ -68,7 +69,13 @@ constexpr std::array<std::uint16_t, 256> kCommonness = MakeCommonness();
 
 inline std::uint8_t Byte(const char* p) { return static_cast<std::uint8_t>(*p); }
 
-constexpr auto kEndOfFileMark = static_cast<std::uint8_t>(format::kEndOfFileMark);
+constexpr auto kMark = static_cast<std::uint8_t>(lines::kEndOfData);
+
+// The first mark in [from, end) (from <= end), or nullptr.
+inline const char* FirstMark(const char* from, const char* end) {
+  const std::size_t mark = lines::FindEndOfData(from, 0, static_cast<std::size_t>(end - from));
+  return mark == lines::kNone ? nullptr : from + mark;
+}
 
 }  // namespace
 
@@ -85,8 +92,7 @@ Matcher::Matcher(std::string_view search_text, InstructionSet set)
       next_candidate_(CandidateSearchFor(set)),
       next_candidate_or_mark_(CandidateOrStopSearchFor(set)),
       run_(MatchRunFor(set)) {
-  constexpr char kNeverInALine[] = {format::kCarriageReturn, format::kEndOfFileMark, '\0'};
-  can_match_file_line_ = folded_.find_first_of(kNeverInALine) == std::string::npos;
+  can_match_file_line_ = lines::CanStandInLine(folded_);
   if (folded_.empty()) return;
   auto weight = [this](std::size_t i) { return kCommonness[Byte(&folded_[i])]; };
   std::size_t probe1 = 0;
@@ -100,7 +106,7 @@ Matcher::Matcher(std::string_view search_text, InstructionSet set)
   }
   const std::uint8_t b1 = Byte(&folded_[probe1]);
   const std::uint8_t b2 = Byte(&folded_[probe2]);
-  probes_ = Probes{probe1, probe2, {b1, kOtherForm[b1]}, {b2, kOtherForm[b2]}, kEndOfFileMark};
+  probes_ = Probes{probe1, probe2, {b1, kOtherForm[b1]}, {b2, kOtherForm[b2]}, kMark};
   candidates_are_matches_ = folded_.size() <= 2;
   other_forms_ = folded_;
   for (char& c : other_forms_) c = static_cast<char>(kOtherForm[Byte(&c)]);
@@ -153,10 +159,7 @@ const char* Matcher::FindBeforeMark(const char* first, const char*& end) const {
   // Moves `end` back to the first mark in [from, end), if any.
   auto cut_at_mark = [&end](const char* from) {
     if (from >= end) return;  // also an empty range without a buffer (nullptr)
-    if (const void* mark =
-            std::memchr(from, kEndOfFileMark, static_cast<std::size_t>(end - from))) {
-      end = static_cast<const char*>(mark);
-    }
+    if (const char* mark = FirstMark(from, end)) end = mark;
   };
   const std::size_t size = folded_.size();
   if (static_cast<std::size_t>(end - first) < size) {
@@ -167,8 +170,8 @@ const char* Matcher::FindBeforeMark(const char* first, const char*& end) const {
   // first `lead` bytes are tested here, the last ones after the search. A mark among the
   // first ones lies inside every place's text, so nothing can match before it.
   const std::size_t lead = probes_.offset1;
-  if (const void* mark = std::memchr(first, kEndOfFileMark, lead)) {
-    end = static_cast<const char*>(mark);
+  if (const char* mark = FirstMark(first, first + lead)) {
+    end = mark;
     return nullptr;
   }
   const char* const last = end - size + 1;
@@ -181,7 +184,7 @@ const char* Matcher::FindBeforeMark(const char* first, const char*& end) const {
     }
     // A mark at place + lead: a match before it would start before `place` (the text
     // holds no mark) and has been found already.
-    if (Byte(place + lead) == kEndOfFileMark) {
+    if (Byte(place + lead) == kMark) {
       end = place + lead;
       return nullptr;
     }
@@ -195,9 +198,8 @@ const char* Matcher::FindBeforeMark(const char* first, const char*& end) const {
       // for the mark: a first match after a mark is none, and no match lies before it.
       const char* const hit = two_way_->Find(place + 1, end);
       const char* const seen = hit != nullptr ? hit : end;
-      if (const void* mark = std::memchr(place + 1, kEndOfFileMark,
-                                         static_cast<std::size_t>(seen - (place + 1)))) {
-        end = static_cast<const char*>(mark);
+      if (const char* mark = FirstMark(place + 1, seen)) {
+        end = mark;
         return nullptr;
       }
       return hit;

@@ -39,8 +39,8 @@ class Matcher {
   // a match returned lies before any mark, but the bytes after it are not yet looked at.
   // Only for a search text that CanMatchFileLine (so no match holds the mark).
   const char* FindBeforeMark(const char* first, const char*& end) const;
-  // False when the search text holds a CR or 0x1A: no gazetteer line can hold either,
-  // so no line read from the file can match.
+  // False when no gazetteer line can hold the search text (lines::CanStandInLine): it holds
+  // a CR or 0x1A, or is longer than a line may be, so no line read from the file can match.
   bool CanMatchFileLine() const { return can_match_file_line_; }
 
  private:

@@ -2,19 +2,15 @@
 #include "lookup/scan/part_scan.hpp"
 
 #include <algorithm>
-#include <cstring>
 
-#include "lookup/scan/last_byte.hpp"
+#include "lookup/scan/line_rules.hpp"
 
 namespace mirelka::scan {
 
 namespace {
 
-using format::kCarriageReturn;
-using format::kEndOfFileMark;
-using format::kLineFeed;
-
 using Kind = PartStop::Kind;
+using lines::kNone;
 
 class PartScanner {
  public:
@@ -31,7 +27,7 @@ class PartScanner {
 
  private:
   void Stop(Kind kind, std::size_t at) { findings_.stop = PartStop{kind, at}; }
-  // Lists the line [start, end), which is at most kMaxLineLength bytes.
+  // Lists the line [start, end), which is not over-long.
   void Match(std::size_t start, std::size_t end) {
     findings_.matches.push_back(
         LineSpan{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
@@ -44,47 +40,31 @@ class PartScanner {
       Stop(Kind::kEnd, end_);
     }
   }
-  std::size_t Find(const char* from, std::size_t length, char byte) const {
-    const void* at = std::memchr(from, byte, length);
-    return at == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(at) - data_);
-  }
   // The start of the line holding the byte at `at`, for a line start `from` at or before it.
   std::size_t LineStartOf(std::size_t from, std::size_t at) const {
-    // Bytes looked at in place may change under the scan, so that `at` is found before
-    // `from` after all: nothing is read outside the bytes (the part is read then anyway).
-    if (at <= from) return from;
-    const void* cr = FindLastByte(data_ + from, kCarriageReturn, at - from);
-    if (cr == nullptr) return from;
-    std::size_t start = static_cast<std::size_t>(static_cast<const char*>(cr) - data_) + 1;
-    if (start < end_ && data_[start] == kLineFeed) ++start;
-    return start;
+    return lines::StartOf(data_, from, at, end_);
   }
   // The next line's start after the CR at `cr`; the byte after it must be read.
-  std::size_t AfterLineEnd(std::size_t cr) const {
-    return cr + 1 < end_ && data_[cr + 1] == kLineFeed ? cr + 2 : cr + 1;
+  std::size_t AfterLineEnd(std::size_t cr) const { return lines::After(data_, cr, end_); }
+  // Whether the byte after the CR at `cr`, which tells where its line end ends, is not read
+  // and cannot be.
+  bool LineEndUnknown(std::size_t cr) const {
+    return data_end_ == DataEnd::kError && !lines::EndSettled(cr, end_, false);
   }
   // Checks that the lines from the line start `from` up to the line start `to` are not
-  // over-long, hopping from the last CR of one window of kMaxLineLength + 1 bytes to the
+  // over-long, hopping from the last CR of one window of lines::kMaxLength + 1 bytes to the
   // next; stops with kTooLong and returns false at the first that is.
   bool CheckLines(std::size_t from, std::size_t to) {
-    std::size_t line = from;
-    while (to > line && to - line > kMaxLineLength) {
-      const void* cr = FindLastByte(data_ + line, kCarriageReturn, kMaxLineLength + 1);
-      if (cr == nullptr) {
-        Stop(Kind::kTooLong, line);
-        return false;
-      }
-      line = AfterLineEnd(static_cast<std::size_t>(static_cast<const char*>(cr) - data_));
-    }
-    return true;
+    const std::size_t too_long = lines::FirstTooLong(data_, from, to);
+    if (too_long == kNone) return true;
+    Stop(Kind::kTooLong, too_long);
+    return false;
   }
   // The next place in [from, to) where a matching line may hold the search text, or kNone.
   std::size_t FindHit(std::size_t from, std::size_t to) const;
   // Ends the scan after the line [line, cr) (its CR at `cr`, or at the data end when cr is
   // kNone), which is this part's last; `matches` whether it is listed.
   void FinishWith(std::size_t line, std::size_t cr, bool matches);
-
-  static constexpr std::size_t kNone = ~std::size_t{0};
 
   // Where the text search ends: at the part's last line end, or at the data end.
   std::size_t TextEnd() const { return limit_ == kNone ? end_ : limit_; }
@@ -126,13 +106,8 @@ class PartScanner {
 
 std::size_t PartScanner::FindHit(std::size_t from, std::size_t to) const {
   if (from >= to) return kNone;
-  if (matcher_.folded().empty()) {
-    // Every line but the empty one matches: the first byte that is not a line end.
-    for (std::size_t at = from; at < to; ++at) {
-      if (data_[at] != kCarriageReturn) return at;
-    }
-    return kNone;
-  }
+  // Every line but the empty one matches the empty text.
+  if (matcher_.folded().empty()) return lines::FirstInLine(data_, from, to);
   if (!matcher_.CanMatchFileLine()) return kNone;
   const char* hit = matcher_.Find(data_ + from, data_ + to);
   return hit == nullptr ? kNone : static_cast<std::size_t>(hit - data_);
@@ -141,14 +116,14 @@ std::size_t PartScanner::FindHit(std::size_t from, std::size_t to) const {
 void PartScanner::FinishWith(std::size_t line, std::size_t cr, bool matches) {
   if (cr == kNone) {
     // The line runs to the data end without a line end.
-    if (end_ - line > kMaxLineLength) return Stop(Kind::kTooLong, line);
+    if (lines::TooLong(end_ - line)) return Stop(Kind::kTooLong, line);
     if (data_end_ == DataEnd::kError) return Stop(Kind::kError, line);
     if (matches) Match(line, end_);
     return Stop(Kind::kEnd, end_);
   }
-  if (cr - line > kMaxLineLength) return Stop(Kind::kTooLong, line);
+  if (lines::TooLong(cr - line)) return Stop(Kind::kTooLong, line);
   // Whether an LF follows is known only once the byte after the CR is read.
-  if (cr + 1 == end_ && data_end_ == DataEnd::kError) return Stop(Kind::kError, line);
+  if (LineEndUnknown(cr)) return Stop(Kind::kError, line);
   if (matches) Match(line, cr);
   const std::size_t next = AfterLineEnd(cr);
   if (next >= end_ && data_end_ != DataEnd::kMore) return StopAtDataEnd(next);
@@ -160,8 +135,7 @@ bool PartScanner::LookForMark(std::size_t to) {
   to = std::min(to, mark_end);
   if (clean_ >= to) return false;
   const std::size_t until = std::min(mark_end, std::max(to, clean_ + kMarkLookAhead));
-  if (const std::size_t mark = Find(data_ + clean_, until - clean_, kEndOfFileMark);
-      mark != kNone) {
+  if (const std::size_t mark = lines::FindEndOfData(data_, clean_, until); mark != kNone) {
     CutAtMark(mark);
     return true;
   }
@@ -204,7 +178,7 @@ std::size_t PartScanner::NextHit(std::size_t from) {
 
 void PartScanner::Run(bool first_part) {
   findings_.matches.clear();
-  if (end_ > range_) limit_ = Find(data_ + range_, end_ - range_, kCarriageReturn);
+  if (end_ > range_) limit_ = lines::FindEnd(data_, range_, end_);
   findings_.data_end = end_;
   // Nothing from the first mark on is data. Where the search text is looked for, the mark
   // is found in the same pass; for the texts that are not looked for, in a pass of its own.
@@ -214,14 +188,14 @@ void PartScanner::Run(bool first_part) {
   if (!first_part) {
     std::size_t cr = kNone;
     do {
-      cr = Find(data_, std::min(range_, end_), kCarriageReturn);
+      cr = lines::FindEnd(data_, 0, std::min(range_, end_));
     } while (FindMarkBefore(cr == kNone ? std::min(range_, end_) : cr + 2));
     if (cr == kNone) {
       // No CR of its own: the line from the part before runs through this one.
       if (end_ <= range_) return StopAtDataEnd(end_);
       return Stop(Kind::kContinue, range_);
     }
-    if (cr + 1 == end_ && data_end_ == DataEnd::kError) return Stop(Kind::kError, cr + 1);
+    if (LineEndUnknown(cr)) return Stop(Kind::kError, cr + 1);
     line = AfterLineEnd(cr);
   }
   // The matches lie in the lines up to the part's last line end.
@@ -229,16 +203,13 @@ void PartScanner::Run(bool first_part) {
     if (line >= end_) return StopAtDataEnd(line);
     std::size_t hit = NextHit(line);
     // A hit on the LF of a CR+LF is no place in a line.
-    while (hit != kNone && hit > line && data_[hit] == kLineFeed &&
-           data_[hit - 1] == kCarriageReturn) {
-      hit = NextHit(hit + 1);
-    }
+    while (hit != kNone && lines::InLineEnd(data_, line, hit)) hit = NextHit(hit + 1);
     if (hit == kNone) {
       // The bytes behind the search, up to the part's last line end and the byte after it.
       if (FindMarkBefore(MarkEnd())) continue;
       // A CR as the last byte read ends the last line, though the line end is not settled.
       std::size_t cr = limit_;
-      if (cr == kNone && end_ > line && data_[end_ - 1] == kCarriageReturn) cr = end_ - 1;
+      if (cr == kNone && end_ > line && lines::IsLineEnd(data_[end_ - 1])) cr = end_ - 1;
       const std::size_t last = LineStartOf(line, cr == kNone ? end_ : cr);
       if (!CheckLines(line, last)) return;
       return FinishWith(last, cr, false);
@@ -247,13 +218,13 @@ void PartScanner::Run(bool first_part) {
     if (!CheckLines(line, start)) return;
     const std::size_t size = matcher_.folded().size();
     const std::size_t text_end = TextEnd();
-    std::size_t cr = Find(data_ + hit + size, text_end - hit - size, kCarriageReturn);
+    std::size_t cr = lines::FindEnd(data_, hit + size, text_end);
     if (cr == kNone) cr = limit_;
     // The matching line's bytes and the one after its CR: a mark among them ends the data
     // inside the line, and the line is taken again up to there.
     if (FindMarkBefore(cr == kNone ? end_ : cr + 2)) continue;
-    if (cr == limit_ || cr + 1 == end_) return FinishWith(start, cr, true);
-    if (cr - start > kMaxLineLength) return Stop(Kind::kTooLong, start);
+    if (cr == limit_ || !lines::EndSettled(cr, end_, false)) return FinishWith(start, cr, true);
+    if (lines::TooLong(cr - start)) return Stop(Kind::kTooLong, start);
     // Not the last line read, so the byte after its CR is read and is data.
     Match(start, cr);
     line = AfterLineEnd(cr);
@@ -269,10 +240,10 @@ void ScanPart(const char* data, std::size_t valid, std::size_t range, bool first
 
 bool PartHasItsLastLineEnd(const char* data, std::size_t valid, std::size_t range) {
   if (valid > range) {
-    const void* cr = std::memchr(data + range, kCarriageReturn, valid - range);
-    if (cr != nullptr && static_cast<const char*>(cr) + 1 < data + valid) return true;
+    const std::size_t cr = lines::FindEnd(data, range, valid);
+    if (cr != kNone && lines::EndSettled(cr, valid, false)) return true;
   }
-  return std::memchr(data, kEndOfFileMark, valid) != nullptr;
+  return lines::FindEndOfData(data, 0, valid) != kNone;
 }
 
 }  // namespace mirelka::scan

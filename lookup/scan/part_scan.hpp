@@ -5,8 +5,8 @@
 // Line ends are local: every CR ends a line, and the LF right after it belongs to that line
 // end, so the lines that follow the CRs standing in a part are known from the part's bytes
 // and the few behind it. A part therefore owns the lines that follow its own CRs (the first
-// part also the line at offset 0); each of them ends within kMaxLineLength + 2 bytes of the
-// part's end, or is over-long. A part is read with that much of the next part behind it
+// part also the line at offset 0); each of them ends within lines::kMaxLength + 2 bytes of
+// the part's end, or is over-long. A part is read with that much of the next part behind it
 // (the overlap), so that all its lines are whole in one buffer.
 #pragma once
 
@@ -16,13 +16,14 @@
 
 #include "failure/failure.hpp"
 #include "lookup/scan/byte_source.hpp"
+#include "lookup/scan/line_rules.hpp"
 #include "lookup/scan/matching.hpp"
 
 namespace mirelka::scan {
 
 // Bytes read past a part's end at most: enough for the part's last line and its line end.
 inline constexpr std::size_t kPartOverlap = 8192;
-static_assert(kPartOverlap >= kMaxLineLength + 3);
+static_assert(kPartOverlap >= lines::kMaxLength + 3);
 
 // What lies behind the bytes read.
 enum class DataEnd {
@@ -64,7 +65,7 @@ struct PartFindings {
 // Finds what `data` (the `valid` bytes read from the part's start, of which the first
 // `range` are the part's own) holds; `first_part` when the part starts the file. Every line
 // that starts before the stop is whole within `valid`, ends with a settled line end, and
-// is at most kMaxLineLength bytes.
+// is not over-long.
 void ScanPart(const char* data, std::size_t valid, std::size_t range, bool first_part,
               DataEnd data_end, const Matcher& matcher, PartFindings& findings);
 

@@ -10,15 +10,11 @@
 
 #include "failure/catalogue.hpp"
 #include "failure/failure.hpp"
-#include "lookup/scan/last_byte.hpp"
+#include "lookup/scan/line_rules.hpp"
 
 namespace mirelka::scan {
 
 namespace {
-
-using format::kCarriageReturn;
-using format::kEndOfFileMark;
-using format::kLineFeed;
 
 // Small blocks still get room for many reads between two moves of the unread tail, so
 // moving it costs little per byte whatever the block size.
@@ -26,7 +22,7 @@ constexpr std::size_t kMinimumRoom = 8192;
 // The unread tail (at most one unfinished line) is moved to end here, so that blocks are
 // read to page-aligned places: the kernel copies into those fastest.
 constexpr std::size_t kHeadRoom = 2 * kBufferPageSize;
-static_assert(kHeadRoom >= kMaxLineLength);
+static_assert(kHeadRoom >= lines::kMaxLength);
 
 std::size_t IndexIn(const char* buffer, const void* at) {
   return static_cast<std::size_t>(static_cast<const char*>(at) - buffer);
@@ -37,7 +33,7 @@ std::size_t IndexIn(const char* buffer, const void* at) {
 SequentialReader::SequentialReader(ByteSource& source, std::size_t block_size)
     : source_(source), block_size_(std::max<std::size_t>(block_size, 1)) {
   try {
-    line_copy_.reserve(kMaxLineLength);
+    line_copy_.reserve(lines::kMaxLength);
   } catch (const std::bad_alloc&) {
     failure::RaiseFailure(failure::kMemory, failure::site::kOutOfMemory);
   }
@@ -68,7 +64,7 @@ void SequentialReader::ReadBlock(bool defer_mark) {
 std::size_t SequentialReader::ReadIntoBuffer() {
   char* const buffer = buffer_.get();
   if (capacity_ - end_ < block_size_) {
-    const std::size_t tail = end_ - pos_;  // never more than kMaxLineLength
+    const std::size_t tail = end_ - pos_;  // never longer than a line may be
     const std::size_t moved_to = kHeadRoom - tail;
     std::memmove(buffer + moved_to, buffer + pos_, tail);
     base_ += static_cast<std::int64_t>(pos_) - static_cast<std::int64_t>(moved_to);
@@ -129,11 +125,9 @@ void SequentialReader::CutAtMark(std::size_t from) {
   // Nothing from the first end-of-file mark on belongs to the data, and nothing after it
   // is read.
   from = std::max(from, mark_free_end_);
-  if (from < end_) {
-    if (const void* mark = std::memchr(data_ + from, kEndOfFileMark, end_ - from)) {
-      end_ = IndexIn(data_, mark);
-      data_ended_ = true;
-    }
+  if (const std::size_t mark = lines::FindEndOfData(data_, from, end_); mark != lines::kNone) {
+    end_ = mark;
+    data_ended_ = true;
   }
   mark_free_end_ = end_;
 }
@@ -143,7 +137,7 @@ bool SequentialReader::SettleNextByte() {
     if (pos_ < end_) {
       if (lf_pending_) {
         lf_pending_ = false;
-        if (data_[pos_] == kLineFeed) {
+        if (lines::EndGoesOnWith(data_[pos_])) {
           ++pos_;
           continue;
         }
@@ -161,17 +155,13 @@ bool SequentialReader::SettleNextByte() {
 bool SequentialReader::AtEnd() { return !SettleNextByte(); }
 
 std::size_t SequentialReader::AfterLineEnd(std::size_t cr) {
-  std::size_t next = cr + 1;
-  if (next < end_) {
-    if (data_[next] == kLineFeed) ++next;
-  } else if (!data_ended_) {
-    lf_pending_ = true;
-  }
-  return next;
+  if (!lines::EndSettled(cr, end_, data_ended_)) lf_pending_ = true;
+  return lines::After(data_, cr, end_);
 }
 
 void SequentialReader::LineTooLong(std::size_t line_start) {
-  CheckStillThere(std::min(end_, line_start + kMaxLineLength + 1));
+  // The bytes that show the line over-long.
+  CheckStillThere(std::min(end_, line_start + lines::kMaxLength + 1));
   pos_ = line_start;
   lf_pending_ = false;
   failure::RaiseFailure(failure::kTooLong, failure::site::kLineTooLong);
@@ -191,19 +181,19 @@ std::string_view SequentialReader::TakeLine(std::size_t start, std::size_t cr) {
     pos_ = end_;
     return line;
   }
-  pos_ = cr + 1;
-  if (pos_ < end_ || data_ended_) {
-    if (pos_ < end_ && data_[pos_] == kLineFeed) ++pos_;
+  if (lines::EndSettled(cr, end_, data_ended_)) {
+    pos_ = lines::After(data_, cr, end_);
     return line;
   }
   // The CR was the last byte read: the next block tells whether an LF follows. The read
   // may move the buffer's contents, so the line is kept apart.
+  pos_ = cr + 1;
   if (windows_ == nullptr) {
     line_copy_.assign(line);
     line = line_copy_;
   }
   ReadBlock();
-  if (pos_ < end_ && data_[pos_] == kLineFeed) ++pos_;
+  if (pos_ < end_ && lines::EndGoesOnWith(data_[pos_])) ++pos_;
   return line;
 }
 
@@ -225,12 +215,11 @@ std::string_view SequentialReader::ReadLineHere() {
   for (;;) {
     const char* const buffer = data_;
     const std::size_t from = pos_ + scanned;
-    if (const void* cr = std::memchr(buffer + from, kCarriageReturn, end_ - from)) {
-      const std::size_t at = IndexIn(buffer, cr);
-      if (at - pos_ > kMaxLineLength) LineTooLong(pos_);
-      return TakeLine(pos_, at);
+    if (const std::size_t cr = lines::FindEnd(buffer, from, end_); cr != lines::kNone) {
+      if (lines::TooLong(cr - pos_)) LineTooLong(pos_);
+      return TakeLine(pos_, cr);
     }
-    if (end_ - pos_ > kMaxLineLength) LineTooLong(pos_);
+    if (lines::TooLong(end_ - pos_)) LineTooLong(pos_);
     if (data_ended_) return TakeLine(pos_, end_);
     scanned = end_ - pos_;
     ReadBlock();
@@ -238,27 +227,18 @@ std::string_view SequentialReader::ReadLineHere() {
 }
 
 void SequentialReader::CheckLinesUpTo(std::size_t target) {
-  const char* const buffer = data_;
-  std::size_t line = pos_;
-  // Any window of kMaxLineLength + 1 bytes that starts a line must hold a CR; the last CR
-  // in it ends the last line that starts in the window, and all lines up to it are short.
-  while (target - line > kMaxLineLength) {
-    const void* cr = FindLastByte(buffer + line, kCarriageReturn, kMaxLineLength + 1);
-    if (cr == nullptr) LineTooLong(line);
-    line = IndexIn(buffer, cr) + 1;
-    if (line < target && buffer[line] == kLineFeed) ++line;
-  }
+  const std::size_t too_long = lines::FirstTooLong(data_, pos_, target);
+  if (too_long != lines::kNone) LineTooLong(too_long);
   pos_ = target;
 }
 
 std::size_t SequentialReader::ReadOnPastCompleteLines(std::size_t& cr_free, std::size_t resume,
                                                       bool defer_mark) {
-  const char* const buffer = data_;
   const std::size_t from = pos_ + cr_free;
-  const void* cr = FindLastByte(buffer + from, kCarriageReturn, end_ - from);
-  const std::size_t tail = cr != nullptr ? AfterLineEnd(IndexIn(buffer, cr)) : pos_;
+  const std::size_t cr = lines::FindLastEnd(data_, from, end_);
+  const std::size_t tail = cr != lines::kNone ? AfterLineEnd(cr) : pos_;
   CheckLinesUpTo(tail);
-  if (end_ - pos_ > kMaxLineLength) LineTooLong(pos_);
+  if (lines::TooLong(end_ - pos_)) LineTooLong(pos_);
   cr_free = end_ - pos_;
   const std::size_t searched = resume > pos_ ? resume - pos_ : 0;
   ReadBlock(defer_mark);
@@ -317,20 +297,19 @@ std::optional<std::string_view> SequentialReader::NextMatchHere(const Matcher& m
     for (; hit != nullptr; hit = matcher.Find(hit + 1, data_end)) {
       const std::size_t at = IndexIn(buffer, hit);
       // An LF right after a CR is part of a line end, not of a line.
-      if (*hit == kLineFeed && at > pos_ && buffer[at - 1] == kCarriageReturn) continue;
-      const void* cr_after = std::memchr(hit + size, kCarriageReturn, end_ - at - size);
-      if (cr_after == nullptr && !data_ended_) {
-        resume = at;  // its line goes on in the next block
-        break;
+      if (lines::InLineEnd(buffer, pos_, at)) continue;
+      std::size_t cr = lines::FindEnd(buffer, at + size, end_);
+      if (cr == lines::kNone) {
+        if (!data_ended_) {
+          resume = at;  // its line goes on in the next block
+          break;
+        }
+        cr = end_;
       }
-      std::size_t start = pos_;
-      if (const void* cr_before = FindLastByte(buffer + pos_, kCarriageReturn, at - pos_)) {
-        start = IndexIn(buffer, cr_before) + 1;
-        if (buffer[start] == kLineFeed) ++start;  // never `at`, as checked above
-      }
-      const std::size_t cr = cr_after != nullptr ? IndexIn(buffer, cr_after) : end_;
+      // At or before `at`, which is no byte of a line end.
+      const std::size_t start = lines::StartOf(buffer, pos_, at, end_);
       CheckLinesUpTo(start);
-      if (cr - start > kMaxLineLength) LineTooLong(start);
+      if (lines::TooLong(cr - start)) LineTooLong(start);
       return TakeLine(start, cr);
     }
     if (data_ended_) {

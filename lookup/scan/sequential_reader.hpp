@@ -1,10 +1,11 @@
-// Reading the gazetteer line by line on one thread: lines end at CR, and an LF directly
-// after the CR belongs to the line end; the data end at the physical end or at the first
-// 0x1A; a line of more than 8174 bytes is failure 15. The reader looks at the bytes in
-// place, window by window, where the source allows it (a mapped file), and otherwise reads
-// large blocks and keeps only complete lines; memory stays bounded whatever the file's
-// size. A file that shrinks under its windows ends where it ends now: the lines handed
-// out before stay as they were, and the search goes on to the new end.
+// Reading the gazetteer line by line on one thread, by the rules of line_rules.hpp: lines
+// end at CR, and an LF directly after the CR belongs to the line end; the data end at the
+// physical end or at the first end mark; a line longer than lines::kMaxLength bytes is
+// failure 15. The reader looks at the bytes in place, window by window, where the source
+// allows it (a mapped file), and otherwise reads large blocks and keeps only complete
+// lines; memory stays bounded whatever the file's size. A file that shrinks under its
+// windows ends where it ends now: the lines handed out before stay as they were, and the
+// search goes on to the new end.
 #pragma once
 
 #include <cstddef>
@@ -71,8 +72,8 @@ class SequentialReader final : public GazetteerReader {
   // might be its LF is not read yet.
   std::size_t AfterLineEnd(std::size_t cr);
   // Checks that every line from pos_ up to `target` (a line start, or end_ once the data
-  // end there) is at most kMaxLineLength bytes, hopping from line end to line end within
-  // windows of kMaxLineLength + 1 bytes; leaves pos_ at `target`. Failure 15 otherwise.
+  // end there) is not over-long, hopping from line end to line end within windows of
+  // lines::kMaxLength + 1 bytes; leaves pos_ at `target`. Failure 15 otherwise.
   void CheckLinesUpTo(std::size_t target);
   // NextMatch for an empty search text or one that no file line can hold.
   std::optional<std::string_view> NextNonEmptyLine();
