@@ -10,6 +10,7 @@
 
 namespace mirelka::scan {
 
+// The longest line, for those that size by it (its rule is lookup/scan/line_rules.hpp's).
 using format::kMaxLineLength;
 // Bytes asked for per read.
 inline constexpr std::size_t kGazetteerBlockSize = 256 * 1024;

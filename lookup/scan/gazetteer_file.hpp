@@ -10,6 +10,7 @@
 #include "failure/failure.hpp"
 #include "lookup/scan/byte_source.hpp"
 #include "lookup/scan/file_window.hpp"
+#include "lookup/scan/line_rules.hpp"
 #include "lookup/scan/window_check.hpp"
 
 namespace mirelka::scan {
@@ -39,7 +40,7 @@ inline constexpr std::uint64_t kGazetteerWindowAlignment = 2 * 1024 * 1024;
 // tail (at most one line) reaches back, so that the next window starts at that multiple:
 // windows overlap by this much, not by 2 MiB.
 inline constexpr std::size_t kGazetteerWindowOverhang = 64 * 1024;
-static_assert(kGazetteerWindowOverhang > kMaxLineLength + 2);
+static_assert(kGazetteerWindowOverhang > lines::kMaxLength + 2);
 
 class GazetteerFile final : public ByteSource, public PositionalSource, public WindowSource {
  public:

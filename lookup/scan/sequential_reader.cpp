@@ -268,7 +268,10 @@ std::optional<std::string_view> SequentialReader::SkipToEnd() {
 std::optional<std::string_view> SequentialReader::NextMatch(const Matcher& matcher) {
   for (;;) {
     try {
-      return NextMatchHere(matcher);
+      const std::optional<std::string_view> line = NextMatchHere(matcher);
+      // A window looked at in place may have been written to since the line was found in
+      // it: the line handed out is a copy, and only one that still holds the text.
+      if (!line || windows_ == nullptr || matcher.Matches(*line)) return line;
     } catch (const Shrank& shrank) {
       // The search goes on from the line it stood at, in the data as far as they are left.
       EndAt(shrank.valid_end);

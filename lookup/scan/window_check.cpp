@@ -39,7 +39,6 @@ FileState FileStateOf(const struct stat& status) {
   return state;
 }
 
-
 std::uint64_t WindowValidEnd(int fd, const FileWindow& window, std::uint64_t through,
                              std::uint64_t fault, int fault_error, int& error) {
   error = 0;
