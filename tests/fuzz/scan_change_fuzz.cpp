@@ -392,12 +392,21 @@ void CheckExact(const Result& result, const Expected& expected, const Run& run) 
 // Each line is the one at its place among the matching lines, but the last may end where
 // the cut fell, also inside the line too long; a failure only after all lines. (CheckLines
 // checks the lengths.)
-void CheckCut(const Result& result, const Expected& expected, const Run& run) {
+//
+// Where the cut bytes are written back, a read racing the write that extends the file again
+// may get zeros for bytes past the cut (read(2) itself does: seen on ext4 and tmpfs), and the
+// lines may end there: then only the lines that end before the cut are checked here.
+void CheckCut(const Result& result, const Expected& expected, const Run& run, std::size_t cut,
+              bool written_back) {
   const std::vector<ReferenceLine>& unlimited = expected.unlimited;
   const std::size_t whole = expected.matching.size();  // the lines before any line too long
   const std::size_t count = result.lines.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& line = result.lines[i];
+    if (written_back &&
+        (i >= unlimited.size() || unlimited[i].start + unlimited[i].text.size() >= cut)) {
+      return;
+    }
     if (i >= unlimited.size()) Mismatch("a line past the file's matches", run, i);
     const bool last = i + 1 == count && result.failure == 0;
     if (!last && (i >= whole || line != unlimited[i].text)) Mismatch("line text", run, i);
@@ -412,6 +421,8 @@ void CheckCut(const Result& result, const Expected& expected, const Run& run) {
       }
     }
   }
+  // Zeros read past the cut may also make a line too long.
+  if (written_back) return;
   if (result.failure != 0) {
     if (result.failure != expected.scan.failure) Mismatch("failure", run, count);
     if (count != whole) Mismatch("failure before all lines", run, count);
@@ -670,7 +681,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckLines(result, search, run);
         // The one-thread reader sees a cut where it still stands at its end, but not one
         // written back since: only what it hands out is checked then.
-        if (!sequential) CheckCut(result, expected, run);
+        if (!sequential) {
+          CheckCut(result, expected, run, plan.steps.front().truncate_to.value_or(0),
+                   plan.steps.size() > 1);
+        }
+        if ((sequential || plan.steps.size() > 1) && result.failure != 0 && result.failure != 15 &&
+            !IsReadFailure(result.failure)) {
+          Mismatch("failure", run, result.lines.size());
+        }
       }
       break;
     case What::kRewrite:
