@@ -439,6 +439,13 @@ bool IsReadFailure(int number) {
   return false;
 }
 
+// Under a change the only failures are a line too long and a failed read.
+void CheckFailureUnderChange(const Result& result, const Run& run) {
+  if (result.failure != 0 && result.failure != 15 && !IsReadFailure(result.failure)) {
+    Mismatch("failure", run, result.lines.size());
+  }
+}
+
 void CheckLines(const Result& result, std::string_view search, const Run& run) {
   for (std::size_t i = 0; i < result.lines.size(); ++i) {
     if (result.lines[i].size() > kLongestLine) Mismatch("line too long", run, i);
@@ -685,10 +692,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           CheckCut(result, expected, run, plan.steps.front().truncate_to.value_or(0),
                    plan.steps.size() > 1);
         }
-        if ((sequential || plan.steps.size() > 1) && result.failure != 0 && result.failure != 15 &&
-            !IsReadFailure(result.failure)) {
-          Mismatch("failure", run, result.lines.size());
-        }
+        if (sequential || plan.steps.size() > 1) CheckFailureUnderChange(result, run);
       }
       break;
     case What::kRewrite:
@@ -696,9 +700,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckExact(result, expected, run);
       } else {
         CheckLines(result, search, run);
-        if (result.failure != 0 && result.failure != 15 && !IsReadFailure(result.failure)) {
-          Mismatch("failure", run, result.lines.size());
-        }
+        CheckFailureUnderChange(result, run);
       }
       break;
   }
