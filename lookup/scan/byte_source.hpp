@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "format/gazetteer_format.hpp"
 
@@ -48,6 +49,8 @@ class PositionalSource {
   // A view that looks at stretches of the source in place (a mapped file), one thread's at
   // a time; nullptr where the source can only be read.
   virtual std::unique_ptr<PartView> NewPartView() { return nullptr; }
+  // The size now, where it can be told (nothing otherwise). Never raises.
+  virtual std::optional<std::uint64_t> SizeNow() { return std::nullopt; }
 };
 
 // Bytes of a positional source looked at where they lie, one stretch at a time, by one

@@ -59,6 +59,7 @@ class GazetteerFile final : public ByteSource, public PositionalSource, public W
   PositionalSource* Positional() override { return regular_ ? this : nullptr; }
   std::uint64_t Size() const override { return size_; }
   std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset, int& error) override;
+  std::optional<std::uint64_t> SizeNow() override { return FileSizeNow(fd_); }
   // Its parts can be looked at in place as well (lookup/scan/mapped_part.hpp), when it
   // tells its size and the system maps it; the views must not outlive the file.
   std::unique_ptr<PartView> NewPartView() override;

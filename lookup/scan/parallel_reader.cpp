@@ -251,6 +251,14 @@ void ParallelReader::ReadPart(Slot& slot) {
     want = window;
     valid += ReadFully(buffer + valid, want - valid, offset + valid, error);
   }
+  // A read that runs while the file is cut may give zeros for the bytes past the new end
+  // (the size is set first, the page cleared behind it): the size now bounds what was read.
+  if (error == 0) {
+    if (const std::optional<std::uint64_t> now = source_.SizeNow(); now && offset + valid > *now) {
+      valid = *now > offset ? static_cast<std::size_t>(*now - offset) : 0;
+      want = valid + 1;  // a short read: the data end there
+    }
+  }
   slot.data = buffer;
   Scan(slot, valid, range, data_end(), error);
 }

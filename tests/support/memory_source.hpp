@@ -121,6 +121,7 @@ class MemorySource : public scan::ByteSource,
     return n;
   }
 
+  std::optional<std::uint64_t> SizeNow() override { return visible_.load(); }
   scan::WindowSource* Windows() override { return window_size_ != 0 ? this : nullptr; }
   scan::WindowSource::Window WindowAt(std::uint64_t from, std::size_t at_least) override {
     ++windows;
